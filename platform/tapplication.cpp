@@ -1,0 +1,113 @@
+#include "tapplication.h"
+
+#include <QClipboard>
+#include <QFileInfo>
+#include <QFont>
+#include <QShortcut>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "exception.h"
+#include "tform.h"
+
+namespace Platform {
+
+namespace {
+
+// The designed font does not exist here; Liberation Sans has the same metrics
+// closely enough that every designed text fits its control.
+constexpr auto DesignFontFamily = "Liberation Sans";
+constexpr int DesignFontPixelSize = 11;
+
+// Qt copies a message box with Ctrl+C only on Windows; people expect it everywhere
+// when they paste an error into a report. Same layout as there.
+void copyToClipboard(const QMessageBox *box)
+{
+    const QString rule = QStringLiteral("---------------------------\n");
+    QStringList buttons;
+    for (QAbstractButton *button : box->buttons())
+        buttons << button->text().remove(QLatin1Char('&'));
+    QGuiApplication::clipboard()->setText(rule + box->windowTitle() + QLatin1Char('\n')
+                                          + rule + box->text() + QLatin1Char('\n')
+                                          + rule + buttons.join(QLatin1String("   ")) + QLatin1Char('\n')
+                                          + rule);
+}
+
+// The platform is chosen before QApplication exists.
+int &selectingPlatform(int &argc)
+{
+    // On a Wayland session run through XWayland: a native Wayland client may not place
+    // its own window. A platform the user chose wins.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    return argc;
+}
+
+} // namespace
+
+TApplication::TApplication(int &argc, char **argv)
+    : m_app(selectingPlatform(argc), argv)
+{
+    QFont font(QString::fromLatin1(DesignFontFamily));
+    font.setPixelSize(DesignFontPixelSize);
+    QApplication::setFont(font);
+}
+
+TApplication::~TApplication() = default;
+
+void TApplication::setMainForm(std::unique_ptr<TForm> form)
+{
+    m_mainForm = std::move(form);
+}
+
+int TApplication::run()
+{
+    // The loop ends when the main window's close takes place, not when the last window
+    // goes: an error box shown before the main window is mapped must not end the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (m_mainForm) {
+        QObject::connect(m_mainForm.get(), &TForm::closed, &m_app, &QCoreApplication::quit, Qt::QueuedConnection);
+        m_mainForm->show();
+    }
+    return QApplication::exec();
+}
+
+QString TApplication::title()
+{
+    const QString name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    if (name.isEmpty())
+        return name;
+    return name.left(1) + name.mid(1).toLower();
+}
+
+QString TApplication::errorText(const QString &message)
+{
+    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
+        return message + QLatin1Char('.');
+    return message;
+}
+
+std::unique_ptr<QMessageBox> TApplication::makeErrorBox(const QString &message, QWidget *parent)
+{
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, title(), errorText(message),
+                                             QMessageBox::Ok, parent);
+    box->setObjectName(QStringLiteral("errorBox"));
+    box->setTextFormat(Qt::PlainText);
+    auto *copy = new QShortcut(QKeySequence::Copy, box.get());
+    QObject::connect(copy, &QShortcut::activated, box.get(), [box = box.get()] { copyToClipboard(box); });
+    return box;
+}
+
+void TApplication::showException(const std::exception &error) noexcept
+{
+    try {
+        const auto *platformError = dynamic_cast<const Exception *>(&error);
+        const QString message = platformError ? platformError->message() : QString::fromUtf8(error.what());
+        makeErrorBox(message)->exec();
+    } catch (...) {
+        // Nothing is left to report with; the program goes on with the next event.
+    }
+}
+
+} // namespace Platform

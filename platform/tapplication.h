@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QApplication>
+#include <QString>
+
+#include <exception>
+#include <stdexcept>
+#include <memory>
+#include <utility>
+
+class QMessageBox;
+class QWidget;
+
+namespace Platform {
+class TForm;
+}
+
+namespace Platform {
+
+// The application object: starts Qt, shows the main window, runs the message loop,
+// and reports an error that leaves a handler in the error box.
+class TApplication
+{
+public:
+    TApplication(int &argc, char **argv);
+    ~TApplication();
+
+    TApplication(const TApplication &) = delete;
+    TApplication &operator=(const TApplication &) = delete;
+
+    // Takes ownership of the main window; the program ends when it closes.
+    void setMainForm(std::unique_ptr<TForm> form);
+    int run();
+
+    // The error box's title: the executable's name without directory and extension,
+    // every letter after the first in lower case.
+    static QString title();
+    // The error box's text: the message, with a full stop appended when its last
+    // character sorts after the full stop.
+    static QString errorText(const QString &message);
+
+    // Builds the error box for a message; showException() runs it modally.
+    static std::unique_ptr<QMessageBox> makeErrorBox(const QString &message, QWidget *parent = nullptr);
+    static void showException(const std::exception &error) noexcept;
+
+private:
+    QApplication m_app;
+    std::unique_ptr<TForm> m_mainForm;
+};
+
+// Runs a handler on the platform's side of the event dispatch: an exception that leaves
+// it is reported in the error box and never reaches Qt. Returns false when it raised.
+template <typename Handler>
+bool guard(Handler &&handler) noexcept
+{
+    try {
+        std::forward<Handler>(handler)();
+        return true;
+    } catch (const std::exception &error) {
+        TApplication::showException(error);
+    } catch (...) {
+        TApplication::showException(std::runtime_error("Unknown error"));
+    }
+    return false;
+}
+
+} // namespace Platform

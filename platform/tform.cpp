@@ -1,0 +1,170 @@
+#include "tform.h"
+
+#include <QCloseEvent>
+#include <QShowEvent>
+
+#include <algorithm>
+#include <chrono>
+
+#include "x11frame.h"
+
+namespace Platform {
+
+namespace {
+
+// A window manager that lists the frame request but never answers must not stall start-up.
+constexpr std::chrono::milliseconds FrameRequestTimeout(100);
+
+constexpr int CoordinateMin = -32768;
+constexpr int CoordinateMax = 32767;
+constexpr int SizeMin = 1;
+constexpr int SizeMax = 32767;
+
+} // namespace
+
+TForm::TForm(QWidget *parent)
+    : QWidget(parent, Qt::Window)
+{
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+}
+
+TForm::~TForm() = default;
+
+QRect TForm::clampedToWindowSystem(const QRect &bounds)
+{
+    return QRect(std::clamp(bounds.x(), CoordinateMin, CoordinateMax),
+                 std::clamp(bounds.y(), CoordinateMin, CoordinateMax),
+                 std::clamp(bounds.width(), SizeMin, SizeMax),
+                 std::clamp(bounds.height(), SizeMin, SizeMax));
+}
+
+QRect TForm::outerBounds() const
+{
+    if (!m_placed)
+        return m_bounds;
+    if (X11::available() && testAttribute(Qt::WA_WState_Created)) {
+        // Qt's frameGeometry() goes stale while maximised; the server's answer does not.
+        if (const auto client = X11::clientRect(winId()))
+            return client->marginsAdded(X11::frameExtents(winId()).value_or(QMargins()));
+    }
+    return frameGeometry();
+}
+
+void TForm::setOuterBounds(const QRect &bounds)
+{
+    if (!m_placed) {
+        m_bounds = bounds;
+        return;
+    }
+    applyOuterBounds(bounds, currentFrame());
+}
+
+void TForm::setLeft(int left)
+{
+    QRect bounds = outerBounds();
+    bounds.moveLeft(left);
+    setOuterBounds(bounds);
+}
+
+void TForm::setTop(int top)
+{
+    QRect bounds = outerBounds();
+    bounds.moveTop(top);
+    setOuterBounds(bounds);
+}
+
+void TForm::setWidth(int width)
+{
+    QRect bounds = outerBounds();
+    bounds.setWidth(width);
+    setOuterBounds(bounds);
+}
+
+void TForm::setHeight(int height)
+{
+    QRect bounds = outerBounds();
+    bounds.setHeight(height);
+    setOuterBounds(bounds);
+}
+
+QMargins TForm::currentFrame() const
+{
+    if (X11::available() && testAttribute(Qt::WA_WState_Created))
+        return X11::frameExtents(winId()).value_or(m_frame);
+    const QRect outer = frameGeometry();
+    const QRect client = geometry();
+    return QMargins(client.left() - outer.left(), client.top() - outer.top(), outer.right() - client.right(),
+                    outer.bottom() - client.bottom());
+}
+
+void TForm::applyOuterBounds(const QRect &bounds, const QMargins &frame)
+{
+    // Once the native window exists, Qt places the client area; the frame is the window
+    // manager's.
+    QRect client(bounds.x() + frame.left(), bounds.y() + frame.top(),
+                 bounds.width() - frame.left() - frame.right(), bounds.height() - frame.top() - frame.bottom());
+    setGeometry(clampedToWindowSystem(client));
+}
+
+void TForm::placeBeforeFirstMap()
+{
+    m_placed = true;
+    m_frame = QMargins();
+    if (X11::available() && testAttribute(Qt::WA_WState_Created)) {
+        if (X11::wmAnswersFrameRequest()) {
+            if (const auto frame = X11::requestFrameExtents(winId(), FrameRequestTimeout))
+                m_frame = *frame;
+            else
+                m_correctionPending = true;
+        } else if (X11::wmRunning()) {
+            m_correctionPending = true;
+        }
+    }
+    applyOuterBounds(m_bounds, m_frame);
+}
+
+void TForm::showEvent(QShowEvent *event)
+{
+    if (!m_shown && !event->spontaneous()) {
+        m_shown = true;
+        m_handlerFailed = false;
+        Q_EMIT OnShow(this);
+        placeBeforeFirstMap();
+    }
+    QWidget::showEvent(event);
+}
+
+void TForm::closeEvent(QCloseEvent *event)
+{
+    m_handlerFailed = false;
+    TCloseAction action = TCloseAction::Hide;
+    Q_EMIT OnClose(this, action);
+    if (m_handlerFailed || action == TCloseAction::None) {
+        event->ignore();
+        return;
+    }
+    if (action == TCloseAction::Minimize) {
+        event->ignore();
+        showMinimized();
+        return;
+    }
+    event->accept();
+    Q_EMIT closed();
+}
+
+bool TForm::nativeEvent(const QByteArray &eventType, void *message, qintptr *result)
+{
+    // Without an early answer the window was mapped with no frame allowed for; put the
+    // frame where it belongs once, as soon as the window manager tells its size.
+    if (m_correctionPending && eventType == "xcb_generic_event_t" && X11::isFrameExtentsChange(message, winId())) {
+        if (const auto frame = X11::frameExtents(winId())) {
+            m_correctionPending = false;
+            m_frame = *frame;
+            applyOuterBounds(m_bounds, m_frame);
+        }
+    }
+    return QWidget::nativeEvent(eventType, message, result);
+}
+
+} // namespace Platform
