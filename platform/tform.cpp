@@ -16,6 +16,11 @@ namespace {
 // A window manager that lists the frame request but never answers must not stall start-up.
 constexpr std::chrono::milliseconds FrameRequestTimeout(100);
 
+// The designed font does not exist here; Liberation Sans has its metrics closely
+// enough that every designed text fits its control.
+constexpr auto DesignFontFamily = "Liberation Sans";
+constexpr int DesignFontPixelSize = 11;
+
 constexpr int CoordinateMin = -32768;
 constexpr int CoordinateMax = 32767;
 constexpr int SizeMin = 1;
@@ -26,6 +31,9 @@ constexpr int SizeMax = 32767;
 TForm::TForm(QWidget *parent)
     : QWidget(parent, Qt::Window)
 {
+    QFont font(QString::fromLatin1(DesignFontFamily));
+    font.setPixelSize(DesignFontPixelSize);
+    setFont(font);
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
 }
