@@ -8,10 +8,11 @@ build_packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
     libbenchmark-dev
     fonts-liberation2
+    dpkg-dev
 )
 test_packages=(
     xvfb openbox fluxbox x11-utils x11-xkb-utils xdotool xclip wmctrl imagemagick
-    strace util-linux python3
+    strace util-linux python3 desktop-file-utils
 )
 
 case "${1:-}" in

@@ -1,0 +1,40 @@
+"""On a Wayland session the programs go through XWayland, where they may place their own
+windows; a platform that the user chose wins."""
+
+import os
+import unittest
+
+import harness
+
+# A Wayland session as Qt sees it; nothing listens on the socket.
+WAYLAND_SESSION = {"WAYLAND_DISPLAY": "wayland-bogus", "XDG_SESSION_TYPE": "wayland"}
+
+
+def session_env(session, **overrides):
+    env = {k: v for k, v in session.env.items() if k != "QT_QPA_PLATFORM"}
+    env.update(WAYLAND_SESSION)
+    env.update(overrides)
+    return env
+
+
+class Platform(unittest.TestCase):
+    def test_wayland_session_runs_on_x11(self):
+        with harness.Session(wm="openbox") as session:
+            proc = session.spawn([harness.program("sizeprobe")], cwd=session.tmp.name, env=session_env(session),
+                                 stdout=open(os.devnull, "w"), stderr=open(os.devnull, "w"))
+            window = session.wait_window("Form1", pid=proc.pid)
+            self.assertEqual(session.outer(window), (298, 130, 343, 162))
+
+    def test_platform_the_user_chose_wins(self):
+        with harness.Session(wm="openbox") as session:
+            # Qt cannot reach the bogus compositor, so a program that kept the user's
+            # choice ends without a window instead of falling back to X11.
+            proc = session.spawn([harness.program("sizeprobe")], cwd=session.tmp.name,
+                                 env=session_env(session, QT_QPA_PLATFORM="wayland"),
+                                 stdout=open(os.devnull, "w"), stderr=open(os.devnull, "w"))
+            self.assertNotEqual(session.wait_exit(proc), 0)
+            self.assertEqual(session.windows("Form1", visible=False), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
