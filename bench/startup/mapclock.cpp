@@ -1,0 +1,193 @@
+// Starts a program and times it from exec until its first window is viewable, then reads
+// its resident memory once it has settled, and ends it.
+//
+//   mapclock [--settle-ms N] [--timeout-ms N] program [args...]
+//
+// Prints one line: {"map_ms": ..., "rss_kib": ..., "window": ...}. The X events are
+// selected before the program starts, so no map can slip by; the time is taken when the
+// event that made the window viewable arrives.
+
+#include <xcb/xcb.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <thread>
+
+extern char **environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct FreeDeleter
+{
+    void operator()(void *p) const noexcept { std::free(p); }
+};
+template <typename T>
+using Reply = std::unique_ptr<T, FreeDeleter>;
+
+[[noreturn]] void fail(const std::string &what)
+{
+    std::fprintf(stderr, "mapclock: %s\n", what.c_str());
+    std::exit(2);
+}
+
+xcb_atom_t intern(xcb_connection_t *c, const char *name)
+{
+    Reply<xcb_intern_atom_reply_t> reply(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, false, uint16_t(std::strlen(name)), name), nullptr));
+    return reply ? reply->atom : XCB_ATOM_NONE;
+}
+
+std::optional<uint32_t> windowPid(xcb_connection_t *c, xcb_window_t window, xcb_atom_t netWmPid)
+{
+    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        c, xcb_get_property(c, false, window, netWmPid, XCB_ATOM_CARDINAL, 0, 1), nullptr));
+    if (!reply || xcb_get_property_value_length(reply.get()) < int(sizeof(uint32_t)))
+        return std::nullopt;
+    return *static_cast<const uint32_t *>(xcb_get_property_value(reply.get()));
+}
+
+bool viewable(xcb_connection_t *c, xcb_window_t window)
+{
+    Reply<xcb_get_window_attributes_reply_t> reply(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
+    return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+long residentKib(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+    }
+    return -1;
+}
+
+void end(pid_t pid)
+{
+    kill(pid, SIGTERM);
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (Clock::now() < deadline) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    int settleMs = 500;
+    int timeoutMs = 10000;
+    int first = 1;
+    for (; first < argc; ++first) {
+        const std::string_view arg = argv[first];
+        if (arg == "--settle-ms" && first + 1 < argc)
+            settleMs = std::atoi(argv[++first]);
+        else if (arg == "--timeout-ms" && first + 1 < argc)
+            timeoutMs = std::atoi(argv[++first]);
+        else
+            break;
+    }
+    if (first >= argc)
+        fail("usage: mapclock [--settle-ms N] [--timeout-ms N] program [args...]");
+
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c))
+        fail("cannot open the display");
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const xcb_atom_t netWmPid = intern(c, "_NET_WM_PID");
+    const uint32_t rootMask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &rootMask);
+    // A round trip, so that the selection is in force before the program exists.
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+
+    pid_t pid = 0;
+    const auto start = Clock::now();
+    if (const int error = posix_spawnp(&pid, argv[first], nullptr, nullptr, argv + first, environ))
+        fail(std::string("cannot start ") + argv[first] + ": " + std::strerror(error));
+
+    // Top-level windows as they are created; the program's own are among them.
+    std::set<xcb_window_t> created;
+    std::optional<xcb_window_t> shown;
+    Clock::time_point shownAt;
+    const auto deadline = start + std::chrono::milliseconds(timeoutMs);
+    pollfd fd = { xcb_get_file_descriptor(c), POLLIN, 0 };
+    while (!shown) {
+        xcb_generic_event_t *raw = xcb_poll_for_event(c);
+        if (!raw) {
+            if (xcb_connection_has_error(c))
+                fail("lost the display");
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid)
+                fail("the program ended before it showed a window");
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0) {
+                end(pid);
+                fail("no window within the time-out");
+            }
+            poll(&fd, 1, int(std::min<long>(left.count(), 50)));
+            continue;
+        }
+        const auto received = Clock::now();
+        Reply<xcb_generic_event_t> event(raw);
+        switch (event->response_type & ~0x80) {
+        case XCB_CREATE_NOTIFY: {
+            const auto *create = reinterpret_cast<const xcb_create_notify_event_t *>(raw);
+            if (create->parent != root)
+                break;
+            // Its own map arrives here even once a window manager has put it in a frame.
+            const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+            xcb_change_window_attributes(c, create->window, XCB_CW_EVENT_MASK, &mask);
+            created.insert(create->window);
+            break;
+        }
+        case XCB_MAP_NOTIFY:
+        case XCB_REPARENT_NOTIFY:
+            // The client's map, or the frame's around it: either may come last.
+            for (const xcb_window_t window : created) {
+                if (windowPid(c, window, netWmPid) == uint32_t(pid) && viewable(c, window)) {
+                    shown = window;
+                    shownAt = received;
+                    break;
+                }
+            }
+            break;
+        case XCB_DESTROY_NOTIFY:
+            created.erase(reinterpret_cast<const xcb_destroy_notify_event_t *>(raw)->window);
+            break;
+        default:
+            break;
+        }
+    }
+    const double mapMs = std::chrono::duration<double, std::milli>(shownAt - start).count();
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
+    const long rss = residentKib(pid);
+    end(pid);
+    xcb_disconnect(c);
+    std::printf("{\"map_ms\": %.2f, \"rss_kib\": %ld, \"window\": %u}\n", mapMs, rss, *shown);
+    return 0;
+}

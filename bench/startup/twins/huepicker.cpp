@@ -1,0 +1,23 @@
+// The colour list window's widgets at their places, with nothing but Qt's defaults.
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QWidget>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Form1"));
+    window.move(560, 316);
+    window.resize(267, 202);
+    auto *list = new QListWidget(&window);
+    list->setGeometry(8, 8, 241, 129);
+    list->addItems({ QStringLiteral("Белый"), QStringLiteral("Красный"), QStringLiteral("Жёлтый"),
+                     QStringLiteral("Зелёный"), QStringLiteral("Чёрный"), QStringLiteral("Оранжевый"),
+                     QStringLiteral("Фиолетовый"), QStringLiteral("Бирюзовый"), QStringLiteral("Салатневый"),
+                     QStringLiteral("Голубой"), QStringLiteral("Вибирай себе любой :)") });
+    (new QLineEdit(&window))->setGeometry(8, 144, 241, 21);
+    window.show();
+    return app.exec();
+}
