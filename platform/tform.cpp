@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QShowEvent>
+#include <QWindow>
 
 #include <algorithm>
 #include <chrono>
@@ -92,10 +93,8 @@ QMargins TForm::currentFrame() const
 {
     if (X11::available() && testAttribute(Qt::WA_WState_Created))
         return X11::frameExtents(winId()).value_or(m_frame);
-    const QRect outer = frameGeometry();
-    const QRect client = geometry();
-    return QMargins(client.left() - outer.left(), client.top() - outer.top(), outer.right() - client.right(),
-                    outer.bottom() - client.bottom());
+    const QWindow *window = windowHandle();
+    return window ? window->frameMargins() : QMargins();
 }
 
 void TForm::applyOuterBounds(const QRect &bounds, const QMargins &frame)
@@ -111,7 +110,9 @@ void TForm::placeBeforeFirstMap()
 {
     m_placed = true;
     m_frame = QMargins();
-    if (X11::available() && testAttribute(Qt::WA_WState_Created)) {
+    if (!X11::available()) {
+        m_frame = currentFrame();
+    } else if (testAttribute(Qt::WA_WState_Created)) {
         if (X11::wmAnswersFrameRequest()) {
             if (const auto frame = X11::requestFrameExtents(winId(), FrameRequestTimeout))
                 m_frame = *frame;
