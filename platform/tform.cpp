@@ -61,31 +61,32 @@ void TForm::setOuterBounds(const QRect &bounds)
     applyOuterBounds(bounds, currentFrame());
 }
 
+// Each setter clamps first: QRect keeps corners, not sizes, and they would overflow.
 void TForm::setLeft(int left)
 {
     QRect bounds = outerBounds();
-    bounds.moveLeft(left);
+    bounds.moveLeft(std::clamp(left, CoordinateMin, CoordinateMax));
     setOuterBounds(bounds);
 }
 
 void TForm::setTop(int top)
 {
     QRect bounds = outerBounds();
-    bounds.moveTop(top);
+    bounds.moveTop(std::clamp(top, CoordinateMin, CoordinateMax));
     setOuterBounds(bounds);
 }
 
 void TForm::setWidth(int width)
 {
     QRect bounds = outerBounds();
-    bounds.setWidth(width);
+    bounds.setWidth(std::clamp(width, SizeMin, SizeMax));
     setOuterBounds(bounds);
 }
 
 void TForm::setHeight(int height)
 {
     QRect bounds = outerBounds();
-    bounds.setHeight(height);
+    bounds.setHeight(std::clamp(height, SizeMin, SizeMax));
     setOuterBounds(bounds);
 }
 
