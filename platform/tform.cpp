@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "x11frame.h"
 
@@ -20,6 +21,12 @@ constexpr int CoordinateMin = -32768;
 constexpr int CoordinateMax = 32767;
 constexpr int SizeMin = 1;
 constexpr int SizeMax = 32767;
+
+QRect scaled(const QRect &rect, qreal factor)
+{
+    return QRect(qRound(rect.x() * factor), qRound(rect.y() * factor), qRound(rect.width() * factor),
+                 qRound(rect.height() * factor));
+}
 
 } // namespace
 
@@ -49,7 +56,7 @@ QRect TForm::outerBounds() const
         if (const auto client = X11::clientRect(winId()))
             return client->marginsAdded(X11::frameExtents(winId()).value_or(QMargins()));
     }
-    return frameGeometry();
+    return scaled(frameGeometry(), devicePixelRatio());
 }
 
 void TForm::setOuterBounds(const QRect &bounds)
@@ -95,16 +102,23 @@ QMargins TForm::currentFrame() const
     if (X11::available() && testAttribute(Qt::WA_WState_Created))
         return X11::frameExtents(winId()).value_or(m_frame);
     const QWindow *window = windowHandle();
-    return window ? window->frameMargins() : QMargins();
+    return window ? window->frameMargins() * devicePixelRatio() : QMargins();
 }
 
 void TForm::applyOuterBounds(const QRect &bounds, const QMargins &frame)
 {
     // Once the native window exists, Qt places the client area; the frame is the window
-    // manager's.
-    QRect client(bounds.x() + frame.left(), bounds.y() + frame.top(),
-                 bounds.width() - frame.left() - frame.right(), bounds.height() - frame.top() - frame.bottom());
-    setGeometry(clampedToWindowSystem(client));
+    // manager's. Bounds and frame are in the window system's pixels, Qt's geometry in its
+    // own: converting back and forth must not let a value wander from run to run.
+    const QRect client = clampedToWindowSystem(
+        QRect(bounds.x() + frame.left(), bounds.y() + frame.top(), bounds.width() - frame.left() - frame.right(),
+              bounds.height() - frame.top() - frame.bottom()));
+    const qreal scale = devicePixelRatio();
+    const auto toQt = [scale](int value, int low, int high) {
+        return std::clamp(qRound(value / scale), int(std::ceil(low / scale)), int(std::floor(high / scale)));
+    };
+    setGeometry(toQt(client.x(), CoordinateMin, CoordinateMax), toQt(client.y(), CoordinateMin, CoordinateMax),
+                toQt(client.width(), SizeMin, SizeMax), toQt(client.height(), SizeMin, SizeMax));
 }
 
 void TForm::placeBeforeFirstMap()
@@ -131,6 +145,9 @@ void TForm::showEvent(QShowEvent *event)
     if (!m_shown && !event->spontaneous()) {
         m_shown = true;
         m_handlerFailed = false;
+        // The form description is laid out at 96 dpi; the show handler already sees the
+        // designed bounds in the screen's pixels.
+        m_bounds = scaled(m_bounds, devicePixelRatio());
         Q_EMIT OnShow(this);
         placeBeforeFirstMap();
     }
