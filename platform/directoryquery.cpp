@@ -13,9 +13,12 @@ namespace Platform {
 
 namespace {
 
-// As much of the listing as one getdents64 call hands over; the C library's readdir
-// uses the same amount, so a full listing costs no more calls than readdir would.
-constexpr std::size_t ListingBufferSize = 32 * 1024;
+// How much of the listing one getdents64 call hands over. The kernel's time grows with
+// the amount, and the first match often comes early, so the first batch is small; the
+// rest come in batches twice the C library's readdir buffer, so a full listing takes
+// fewer calls than readdir would.
+constexpr std::size_t FirstBatchSize = 4 * 1024;
+constexpr std::size_t BatchSize = 64 * 1024;
 
 std::string_view asView(QByteArrayView text) noexcept
 {
@@ -209,9 +212,9 @@ void DirectoryQuery::findInListing(const QByteArray &directory, const QByteArray
     }
 
     const NamePattern pattern(patternText);
-    alignas(struct dirent64) std::array<char, ListingBufferSize> buffer;
-    for (;;) {
-        const ssize_t filled = getdents64(m_directory, buffer.data(), buffer.size());
+    alignas(struct dirent64) std::array<char, BatchSize> buffer;
+    for (std::size_t batch = FirstBatchSize;; batch = BatchSize) {
+        const ssize_t filled = getdents64(m_directory, buffer.data(), batch);
         if (filled <= 0) {
             m_error = filled == 0 ? ENOENT : errno;
             return;
