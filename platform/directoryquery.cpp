@@ -86,7 +86,8 @@ EntryKind kindOf(const struct stat &status) noexcept
     return EntryKind::Other;
 }
 
-// Describes the entry `name` of `directory`, whose own (unfollowed) status is `own`.
+// Describes the entry at `path` (relative to `directory`), named `name`, whose own
+// (unfollowed) status is `own`.
 // A link counts as its target; a link whose target does not exist counts as itself.
 // Any other failure to follow a link (a loop, a denied path) leaves the entry without
 // a size: nothing is returned and `error` holds the cause.
