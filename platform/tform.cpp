@@ -2,11 +2,11 @@
 
 #include <QCloseEvent>
 #include <QShowEvent>
+#include <QScreen>
 #include <QWindow>
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 
 #include "x11frame.h"
 
@@ -17,22 +17,24 @@ namespace {
 // A window manager that lists the frame request but never answers must not stall start-up.
 constexpr std::chrono::milliseconds FrameRequestTimeout(100);
 
+// The designed font does not exist here; Liberation Sans has its metrics closely
+// enough that every designed text fits its control.
+constexpr auto DesignFontFamily = "Liberation Sans";
+constexpr int DesignFontPixelSize = 11;
+
 constexpr int CoordinateMin = -32768;
 constexpr int CoordinateMax = 32767;
 constexpr int SizeMin = 1;
 constexpr int SizeMax = 32767;
-
-QRect scaled(const QRect &rect, qreal factor)
-{
-    return QRect(qRound(rect.x() * factor), qRound(rect.y() * factor), qRound(rect.width() * factor),
-                 qRound(rect.height() * factor));
-}
 
 } // namespace
 
 TForm::TForm(QWidget *parent)
     : QWidget(parent, Qt::Window)
 {
+    QFont font(QString::fromLatin1(DesignFontFamily));
+    font.setPixelSize(DesignFontPixelSize);
+    setFont(font);
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
 }
@@ -56,45 +58,83 @@ QRect TForm::outerBounds() const
         if (const auto client = X11::clientRect(winId()))
             return client->marginsAdded(X11::frameExtents(winId()).value_or(QMargins()));
     }
-    return scaled(frameGeometry(), devicePixelRatio());
+    return toWindowSystem(frameGeometry());
 }
 
 void TForm::setOuterBounds(const QRect &bounds)
 {
-    if (!m_placed) {
-        m_bounds = bounds;
-        return;
-    }
-    applyOuterBounds(bounds, currentFrame());
+    place(QRect(inWindowSystemPixels(bounds.x()), inWindowSystemPixels(bounds.y()),
+                inWindowSystemPixels(bounds.width()), inWindowSystemPixels(bounds.height())));
 }
 
 // Each setter clamps first: QRect keeps corners, not sizes, and they would overflow.
 void TForm::setLeft(int left)
 {
     QRect bounds = outerBounds();
-    bounds.moveLeft(std::clamp(left, CoordinateMin, CoordinateMax));
-    setOuterBounds(bounds);
+    bounds.moveLeft(std::clamp(inWindowSystemPixels(left), CoordinateMin, CoordinateMax));
+    place(bounds);
 }
 
 void TForm::setTop(int top)
 {
     QRect bounds = outerBounds();
-    bounds.moveTop(std::clamp(top, CoordinateMin, CoordinateMax));
-    setOuterBounds(bounds);
+    bounds.moveTop(std::clamp(inWindowSystemPixels(top), CoordinateMin, CoordinateMax));
+    place(bounds);
 }
 
 void TForm::setWidth(int width)
 {
     QRect bounds = outerBounds();
-    bounds.setWidth(std::clamp(width, SizeMin, SizeMax));
-    setOuterBounds(bounds);
+    bounds.setWidth(std::clamp(inWindowSystemPixels(width), SizeMin, SizeMax));
+    place(bounds);
 }
 
 void TForm::setHeight(int height)
 {
     QRect bounds = outerBounds();
-    bounds.setHeight(std::clamp(height, SizeMin, SizeMax));
-    setOuterBounds(bounds);
+    bounds.setHeight(std::clamp(inWindowSystemPixels(height), SizeMin, SizeMax));
+    place(bounds);
+}
+
+int TForm::inWindowSystemPixels(int value) const
+{
+    // Until the native window exists the bounds come from the form description, which is
+    // laid out at 96 dots per inch and scales with the rest of the layout.
+    return testAttribute(Qt::WA_WState_Created) ? value : qRound(value * scale());
+}
+
+void TForm::place(const QRect &bounds)
+{
+    if (m_placed)
+        applyOuterBounds(bounds, currentFrame());
+    else
+        m_bounds = bounds;
+}
+
+qreal TForm::scale() const
+{
+    const QWindow *window = windowHandle();
+    if (window)
+        return window->devicePixelRatio();
+    return screen() ? screen()->devicePixelRatio() : 1.0;
+}
+
+QRect TForm::toWindowSystem(const QRect &rect) const
+{
+    const qreal factor = scale();
+    if (factor == 1.0)
+        return rect;
+    return QRect(qRound(rect.x() * factor), qRound(rect.y() * factor), qRound(rect.width() * factor),
+                 qRound(rect.height() * factor));
+}
+
+QRect TForm::fromWindowSystem(const QRect &rect) const
+{
+    const qreal factor = scale();
+    if (factor == 1.0)
+        return rect;
+    return QRect(qRound(rect.x() / factor), qRound(rect.y() / factor), qRound(rect.width() / factor),
+                 qRound(rect.height() / factor));
 }
 
 QMargins TForm::currentFrame() const
@@ -102,23 +142,19 @@ QMargins TForm::currentFrame() const
     if (X11::available() && testAttribute(Qt::WA_WState_Created))
         return X11::frameExtents(winId()).value_or(m_frame);
     const QWindow *window = windowHandle();
-    return window ? window->frameMargins() * devicePixelRatio() : QMargins();
+    const QMargins margins = window ? window->frameMargins() : QMargins();
+    const qreal factor = scale();
+    return QMargins(qRound(margins.left() * factor), qRound(margins.top() * factor),
+                    qRound(margins.right() * factor), qRound(margins.bottom() * factor));
 }
 
 void TForm::applyOuterBounds(const QRect &bounds, const QMargins &frame)
 {
     // Once the native window exists, Qt places the client area; the frame is the window
-    // manager's. Bounds and frame are in the window system's pixels, Qt's geometry in its
-    // own: converting back and forth must not let a value wander from run to run.
-    const QRect client = clampedToWindowSystem(
-        QRect(bounds.x() + frame.left(), bounds.y() + frame.top(), bounds.width() - frame.left() - frame.right(),
-              bounds.height() - frame.top() - frame.bottom()));
-    const qreal scale = devicePixelRatio();
-    const auto toQt = [scale](int value, int low, int high) {
-        return std::clamp(qRound(value / scale), int(std::ceil(low / scale)), int(std::floor(high / scale)));
-    };
-    setGeometry(toQt(client.x(), CoordinateMin, CoordinateMax), toQt(client.y(), CoordinateMin, CoordinateMax),
-                toQt(client.width(), SizeMin, SizeMax), toQt(client.height(), SizeMin, SizeMax));
+    // manager's.
+    QRect client(bounds.x() + frame.left(), bounds.y() + frame.top(),
+                 bounds.width() - frame.left() - frame.right(), bounds.height() - frame.top() - frame.bottom());
+    setGeometry(fromWindowSystem(clampedToWindowSystem(client)));
 }
 
 void TForm::placeBeforeFirstMap()
@@ -145,9 +181,6 @@ void TForm::showEvent(QShowEvent *event)
     if (!m_shown && !event->spontaneous()) {
         m_shown = true;
         m_handlerFailed = false;
-        // The form description is laid out at 96 dpi; the show handler already sees the
-        // designed bounds in the screen's pixels.
-        m_bounds = scaled(m_bounds, devicePixelRatio());
         Q_EMIT OnShow(this);
         placeBeforeFirstMap();
     }

@@ -288,7 +288,11 @@ class Session:
         self.xdotool("type", "--delay", 15, "--", text)
 
     def activate(self, window):
-        self.xdotool("windowactivate", "--sync", window)
+        if self.wm:
+            self.xdotool("windowactivate", "--sync", window)
+        else:
+            # Nobody answers _NET_ACTIVE_WINDOW; give the window the input focus directly.
+            self.xdotool("windowfocus", "--sync", window)
 
     def clipboard(self):
         return self.run("xclip", "-o", "-selection", "clipboard", check=False).decode("utf-8")
