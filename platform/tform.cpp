@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QShowEvent>
+#include <QScreen>
 #include <QWindow>
 
 #include <algorithm>
@@ -57,44 +58,83 @@ QRect TForm::outerBounds() const
         if (const auto client = X11::clientRect(winId()))
             return client->marginsAdded(X11::frameExtents(winId()).value_or(QMargins()));
     }
-    return frameGeometry();
+    return toWindowSystem(frameGeometry());
 }
 
 void TForm::setOuterBounds(const QRect &bounds)
 {
-    if (!m_placed) {
-        m_bounds = bounds;
-        return;
-    }
-    applyOuterBounds(bounds, currentFrame());
+    place(QRect(inWindowSystemPixels(bounds.x()), inWindowSystemPixels(bounds.y()),
+                inWindowSystemPixels(bounds.width()), inWindowSystemPixels(bounds.height())));
 }
 
+// Each setter clamps first: QRect keeps corners, not sizes, and they would overflow.
 void TForm::setLeft(int left)
 {
     QRect bounds = outerBounds();
-    bounds.moveLeft(left);
-    setOuterBounds(bounds);
+    bounds.moveLeft(std::clamp(inWindowSystemPixels(left), CoordinateMin, CoordinateMax));
+    place(bounds);
 }
 
 void TForm::setTop(int top)
 {
     QRect bounds = outerBounds();
-    bounds.moveTop(top);
-    setOuterBounds(bounds);
+    bounds.moveTop(std::clamp(inWindowSystemPixels(top), CoordinateMin, CoordinateMax));
+    place(bounds);
 }
 
 void TForm::setWidth(int width)
 {
     QRect bounds = outerBounds();
-    bounds.setWidth(width);
-    setOuterBounds(bounds);
+    bounds.setWidth(std::clamp(inWindowSystemPixels(width), SizeMin, SizeMax));
+    place(bounds);
 }
 
 void TForm::setHeight(int height)
 {
     QRect bounds = outerBounds();
-    bounds.setHeight(height);
-    setOuterBounds(bounds);
+    bounds.setHeight(std::clamp(inWindowSystemPixels(height), SizeMin, SizeMax));
+    place(bounds);
+}
+
+int TForm::inWindowSystemPixels(int value) const
+{
+    // Until the native window exists the bounds come from the form description, which is
+    // laid out at 96 dots per inch and scales with the rest of the layout.
+    return testAttribute(Qt::WA_WState_Created) ? value : qRound(value * scale());
+}
+
+void TForm::place(const QRect &bounds)
+{
+    if (m_placed)
+        applyOuterBounds(bounds, currentFrame());
+    else
+        m_bounds = bounds;
+}
+
+qreal TForm::scale() const
+{
+    const QWindow *window = windowHandle();
+    if (window)
+        return window->devicePixelRatio();
+    return screen() ? screen()->devicePixelRatio() : 1.0;
+}
+
+QRect TForm::toWindowSystem(const QRect &rect) const
+{
+    const qreal factor = scale();
+    if (factor == 1.0)
+        return rect;
+    return QRect(qRound(rect.x() * factor), qRound(rect.y() * factor), qRound(rect.width() * factor),
+                 qRound(rect.height() * factor));
+}
+
+QRect TForm::fromWindowSystem(const QRect &rect) const
+{
+    const qreal factor = scale();
+    if (factor == 1.0)
+        return rect;
+    return QRect(qRound(rect.x() / factor), qRound(rect.y() / factor), qRound(rect.width() / factor),
+                 qRound(rect.height() / factor));
 }
 
 QMargins TForm::currentFrame() const
@@ -102,7 +142,10 @@ QMargins TForm::currentFrame() const
     if (X11::available() && testAttribute(Qt::WA_WState_Created))
         return X11::frameExtents(winId()).value_or(m_frame);
     const QWindow *window = windowHandle();
-    return window ? window->frameMargins() : QMargins();
+    const QMargins margins = window ? window->frameMargins() : QMargins();
+    const qreal factor = scale();
+    return QMargins(qRound(margins.left() * factor), qRound(margins.top() * factor),
+                    qRound(margins.right() * factor), qRound(margins.bottom() * factor));
 }
 
 void TForm::applyOuterBounds(const QRect &bounds, const QMargins &frame)
@@ -111,7 +154,7 @@ void TForm::applyOuterBounds(const QRect &bounds, const QMargins &frame)
     // manager's.
     QRect client(bounds.x() + frame.left(), bounds.y() + frame.top(),
                  bounds.width() - frame.left() - frame.right(), bounds.height() - frame.top() - frame.bottom());
-    setGeometry(clampedToWindowSystem(client));
+    setGeometry(fromWindowSystem(clampedToWindowSystem(client)));
 }
 
 void TForm::placeBeforeFirstMap()
