@@ -15,6 +15,11 @@ namespace Platform::X11 {
 
 namespace {
 
+// How often the frame request's answer is looked for: often while it is due, rarely after.
+constexpr std::chrono::milliseconds FrequentLooks(5);
+constexpr std::chrono::microseconds FrequentLookInterval(100);
+constexpr std::chrono::milliseconds LookInterval(1);
+
 struct FreeDeleter
 {
     void operator()(void *p) const noexcept { std::free(p); }
@@ -60,22 +65,39 @@ const Atoms &atoms(xcb_connection_t *c)
     return interned;
 }
 
-Reply<xcb_get_property_reply_t> property(xcb_connection_t *c, xcb_window_t window, xcb_atom_t name,
-                                         xcb_atom_t type, uint32_t length)
+Reply<xcb_get_property_reply_t> propertyReply(xcb_connection_t *c, xcb_get_property_cookie_t cookie)
 {
-    Reply<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(c, xcb_get_property(c, false, window, name, type, 0, length), nullptr));
+    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(c, cookie, nullptr));
     if (!reply || reply->type == XCB_ATOM_NONE)
         return nullptr;
     return reply;
 }
 
-std::optional<xcb_window_t> supportingWmWindow(xcb_connection_t *c, xcb_window_t window)
+Reply<xcb_get_property_reply_t> property(xcb_connection_t *c, xcb_window_t window, xcb_atom_t name,
+                                         xcb_atom_t type, uint32_t length)
 {
-    auto reply = property(c, window, atoms(c).supportingWmCheck, XCB_ATOM_WINDOW, 1);
+    return propertyReply(c, xcb_get_property(c, false, window, name, type, 0, length));
+}
+
+xcb_get_property_cookie_t askSupportingWmWindow(xcb_connection_t *c, xcb_window_t window)
+{
+    return xcb_get_property(c, false, window, atoms(c).supportingWmCheck, XCB_ATOM_WINDOW, 0, 1);
+}
+
+std::optional<xcb_window_t> supportingWmWindow(xcb_connection_t *c, xcb_get_property_cookie_t cookie)
+{
+    auto reply = propertyReply(c, cookie);
     if (!reply || xcb_get_property_value_length(reply.get()) < int(sizeof(xcb_window_t)))
         return std::nullopt;
     return *static_cast<const xcb_window_t *>(xcb_get_property_value(reply.get()));
+}
+
+// EWMH: the root names a child window that names itself; a stale property from a window
+// manager that has gone does not. `rootCookie` has asked the root for that child.
+bool wmRunning(xcb_connection_t *c, xcb_get_property_cookie_t rootCookie)
+{
+    const auto child = supportingWmWindow(c, rootCookie);
+    return child && supportingWmWindow(c, askSupportingWmWindow(c, *child)) == child;
 }
 
 } // namespace
@@ -88,23 +110,23 @@ bool available()
 bool wmRunning()
 {
     xcb_connection_t *c = connection();
-    if (!c)
-        return false;
-    // EWMH: the root names a child window that names itself; a stale property from a
-    // window manager that has gone does not.
-    const auto child = supportingWmWindow(c, rootWindow(c));
-    return child && supportingWmWindow(c, *child) == child;
+    return c && wmRunning(c, askSupportingWmWindow(c, rootWindow(c)));
 }
 
 bool wmAnswersFrameRequest()
 {
     xcb_connection_t *c = connection();
-    if (!c || !wmRunning())
+    if (!c)
+        return false;
+    // This lies on the way to the first map: both of the root's properties in one round trip.
+    const auto wmCookie = askSupportingWmWindow(c, rootWindow(c));
+    const auto supportedCookie =
+        xcb_get_property(c, false, rootWindow(c), atoms(c).supported, XCB_ATOM_ATOM, 0, 4096);
+    const bool running = wmRunning(c, wmCookie);
+    auto reply = propertyReply(c, supportedCookie);
+    if (!running || !reply)
         return false;
     const xcb_atom_t request = atoms(c).requestFrameExtents;
-    auto reply = property(c, rootWindow(c), atoms(c).supported, XCB_ATOM_ATOM, 4096);
-    if (!reply)
-        return false;
     const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply.get()));
     const int count = xcb_get_property_value_length(reply.get()) / int(sizeof(xcb_atom_t));
     return std::find(atoms, atoms + count, request) != atoms + count;
@@ -128,9 +150,8 @@ std::optional<QMargins> requestFrameExtents(WId window, std::chrono::millisecond
     xcb_connection_t *c = connection();
     if (!c)
         return std::nullopt;
-    if (auto known = frameExtents(window))
-        return known;
 
+    // Asked even when the extents are known already: the first look below finds them then.
     xcb_client_message_event_t message = {};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
@@ -142,14 +163,18 @@ std::optional<QMargins> requestFrameExtents(WId window, std::chrono::millisecond
     xcb_flush(c);
 
     // Qt's own thread reads the connection's events, so poll the property: each look is
-    // one round trip, and a window manager that answers does so within a millisecond.
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    // one round trip. A window manager that answers does so within a millisecond or two,
+    // so look often at first; one that never answers costs no more than a look a
+    // millisecond until the deadline.
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + timeout;
     for (;;) {
         if (auto extents = frameExtents(window))
             return extents;
-        if (std::chrono::steady_clock::now() >= deadline)
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline)
             return std::nullopt;
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        std::this_thread::sleep_for(now - start < FrequentLooks ? FrequentLookInterval : LookInterval);
     }
 }
 
