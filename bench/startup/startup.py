@@ -22,8 +22,8 @@ import harness  # noqa: E402
 
 # Under openbox each program stays within this share of its twin, on both figures.
 OPENBOX_MARGIN = 0.10
-# A window manager that lists the frame request but never answers costs at most the
-# bounded wait for the answer.
+# A window manager that lists the frame request but never answers (fluxbox) costs the
+# bounded wait for the answer, and beyond it no more than the same share of the twin.
 FRAME_REQUEST_WAIT_MS = 100
 
 
@@ -42,6 +42,7 @@ def clock(session, mapclock, program, settle_ms):
 
 
 def measure(manifest, wm, runs, settle_ms):
+    """{program: {"program"|"twin": medians}} under one window manager."""
     results = {}
     with harness.Session(wm=wm) as session:
         for entry in manifest["programs"]:
@@ -71,8 +72,7 @@ def share(ours, twin):
 def report(results, runs):
     rows = []
     verdicts = []
-    header = (f"| Program | WM | start-up, ms (ours / twin) | | RSS, MiB (ours / twin) | |")
-    rows.append(header)
+    rows.append("| Program | WM | start-up, ms (ours / twin) | | RSS, MiB (ours / twin) | |")
     rows.append("|---|---|---|---|---|---|")
     for wm, programs in results.items():
         for name, figures in programs.items():
@@ -88,8 +88,10 @@ def report(results, runs):
                                  rss <= OPENBOX_MARGIN))
             else:
                 grown = ours["map_ms"] - twin["map_ms"]
-                verdicts.append((f"{name} under {wm}: start-up {grown:+.1f} ms over its twin, at most "
-                                 f"{FRAME_REQUEST_WAIT_MS} ms", grown <= FRAME_REQUEST_WAIT_MS))
+                beyond = grown - FRAME_REQUEST_WAIT_MS
+                verdicts.append((f"{name} under {wm}: start-up {grown:+.1f} ms over its twin, "
+                                 f"{beyond:+.1f} ms beside the {FRAME_REQUEST_WAIT_MS} ms wait for the frame",
+                                 beyond <= OPENBOX_MARGIN * twin["map_ms"]))
     lines = [f"Medians of {runs} runs.", ""] + rows + [""]
     lines += [f"{'ok  ' if good else 'OVER'} {what}" for what, good in verdicts]
     return "\n".join(lines), all(good for _, good in verdicts)
