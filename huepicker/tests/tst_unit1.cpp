@@ -263,10 +263,12 @@ void TestUnit1::userActions()
             continue;
         // A change of selection shows the entry in the field; anything else leaves it.
         const int rowAfter = this->selectedRow();
-        if (rowAfter != rowBefore)
+        if (rowAfter != rowBefore) {
+            QVERIFY2(rowAfter >= 0, "the selection was taken away");
             QCOMPARE(field()->text(), Entries.at(rowAfter));
-        else
+        } else {
             QCOMPARE(field()->text(), textBefore);
+        }
     }
     QCOMPARE(field()->text(), fieldText);
     QCOMPARE(this->selectedRow(), selectedRow);
