@@ -2,7 +2,6 @@
 
 #include <QClipboard>
 #include <QFileInfo>
-#include <QFont>
 #include <QShortcut>
 #include <QMessageBox>
 #include <QPushButton>
@@ -13,11 +12,6 @@
 namespace Platform {
 
 namespace {
-
-// The designed font does not exist here; Liberation Sans has the same metrics
-// closely enough that every designed text fits its control.
-constexpr auto DesignFontFamily = "Liberation Sans";
-constexpr int DesignFontPixelSize = 11;
 
 // Qt copies a message box with Ctrl+C only on Windows; people expect it everywhere
 // when they paste an error into a report. Same layout as there.
@@ -49,9 +43,6 @@ int &selectingPlatform(int &argc)
 TApplication::TApplication(int &argc, char **argv)
     : m_app(selectingPlatform(argc), argv)
 {
-    QFont font(QString::fromLatin1(DesignFontFamily));
-    font.setPixelSize(DesignFontPixelSize);
-    QApplication::setFont(font);
 }
 
 TApplication::~TApplication() = default;
@@ -78,7 +69,7 @@ QString TApplication::title()
     const QString name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
     if (name.isEmpty())
         return name;
-    return name.left(1) + name.mid(1).toLower();
+    return name.left(1).toUpper() + name.mid(1).toLower();
 }
 
 QString TApplication::errorText(const QString &message)

@@ -33,7 +33,7 @@ public:
     int run();
 
     // The error box's title: the executable's name without directory and extension,
-    // every letter after the first in lower case.
+    // capitalised, every letter after the first in lower case.
     static QString title();
     // The error box's text: the message, with a full stop appended when its last
     // character sorts after the full stop.

@@ -2,6 +2,8 @@
 
 #include <QCloseEvent>
 #include <QShowEvent>
+#include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +17,11 @@ namespace {
 // A window manager that lists the frame request but never answers must not stall start-up.
 constexpr std::chrono::milliseconds FrameRequestTimeout(100);
 
+// The designed font does not exist here; Liberation Sans has its metrics closely
+// enough that every designed text fits its control.
+constexpr auto DesignFontFamily = "Liberation Sans";
+constexpr int DesignFontPixelSize = 11;
+
 constexpr int CoordinateMin = -32768;
 constexpr int CoordinateMax = 32767;
 constexpr int SizeMin = 1;
@@ -25,6 +32,9 @@ constexpr int SizeMax = 32767;
 TForm::TForm(QWidget *parent)
     : QWidget(parent, Qt::Window)
 {
+    QFont font(QString::fromLatin1(DesignFontFamily));
+    font.setPixelSize(DesignFontPixelSize);
+    setFont(font);
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
 }
@@ -48,54 +58,93 @@ QRect TForm::outerBounds() const
         if (const auto client = X11::clientRect(winId()))
             return client->marginsAdded(X11::frameExtents(winId()).value_or(QMargins()));
     }
-    return frameGeometry();
+    return toWindowSystem(frameGeometry());
 }
 
 void TForm::setOuterBounds(const QRect &bounds)
 {
-    if (!m_placed) {
-        m_bounds = bounds;
-        return;
-    }
-    applyOuterBounds(bounds, currentFrame());
+    place(QRect(inWindowSystemPixels(bounds.x()), inWindowSystemPixels(bounds.y()),
+                inWindowSystemPixels(bounds.width()), inWindowSystemPixels(bounds.height())));
 }
 
 void TForm::setLeft(int left)
 {
     QRect bounds = outerBounds();
-    bounds.moveLeft(left);
-    setOuterBounds(bounds);
+    bounds.moveLeft(inWindowSystemPixels(left));
+    place(bounds);
 }
 
 void TForm::setTop(int top)
 {
     QRect bounds = outerBounds();
-    bounds.moveTop(top);
-    setOuterBounds(bounds);
+    bounds.moveTop(inWindowSystemPixels(top));
+    place(bounds);
 }
 
 void TForm::setWidth(int width)
 {
     QRect bounds = outerBounds();
-    bounds.setWidth(width);
-    setOuterBounds(bounds);
+    bounds.setWidth(inWindowSystemPixels(width));
+    place(bounds);
 }
 
 void TForm::setHeight(int height)
 {
     QRect bounds = outerBounds();
-    bounds.setHeight(height);
-    setOuterBounds(bounds);
+    bounds.setHeight(inWindowSystemPixels(height));
+    place(bounds);
+}
+
+int TForm::inWindowSystemPixels(int value) const
+{
+    // Until the native window exists the bounds come from the form description, which is
+    // laid out at 96 dots per inch and scales with the rest of the layout.
+    return testAttribute(Qt::WA_WState_Created) ? value : qRound(value * scale());
+}
+
+void TForm::place(const QRect &bounds)
+{
+    if (m_placed)
+        applyOuterBounds(bounds, currentFrame());
+    else
+        m_bounds = bounds;
+}
+
+qreal TForm::scale() const
+{
+    const QWindow *window = windowHandle();
+    if (window)
+        return window->devicePixelRatio();
+    return screen() ? screen()->devicePixelRatio() : 1.0;
+}
+
+QRect TForm::toWindowSystem(const QRect &rect) const
+{
+    const qreal factor = scale();
+    if (factor == 1.0)
+        return rect;
+    return QRect(qRound(rect.x() * factor), qRound(rect.y() * factor), qRound(rect.width() * factor),
+                 qRound(rect.height() * factor));
+}
+
+QRect TForm::fromWindowSystem(const QRect &rect) const
+{
+    const qreal factor = scale();
+    if (factor == 1.0)
+        return rect;
+    return QRect(qRound(rect.x() / factor), qRound(rect.y() / factor), qRound(rect.width() / factor),
+                 qRound(rect.height() / factor));
 }
 
 QMargins TForm::currentFrame() const
 {
     if (X11::available() && testAttribute(Qt::WA_WState_Created))
         return X11::frameExtents(winId()).value_or(m_frame);
-    const QRect outer = frameGeometry();
-    const QRect client = geometry();
-    return QMargins(client.left() - outer.left(), client.top() - outer.top(), outer.right() - client.right(),
-                    outer.bottom() - client.bottom());
+    const QWindow *window = windowHandle();
+    const QMargins margins = window ? window->frameMargins() : QMargins();
+    const qreal factor = scale();
+    return QMargins(qRound(margins.left() * factor), qRound(margins.top() * factor),
+                    qRound(margins.right() * factor), qRound(margins.bottom() * factor));
 }
 
 void TForm::applyOuterBounds(const QRect &bounds, const QMargins &frame)
@@ -104,14 +153,16 @@ void TForm::applyOuterBounds(const QRect &bounds, const QMargins &frame)
     // manager's.
     QRect client(bounds.x() + frame.left(), bounds.y() + frame.top(),
                  bounds.width() - frame.left() - frame.right(), bounds.height() - frame.top() - frame.bottom());
-    setGeometry(clampedToWindowSystem(client));
+    setGeometry(fromWindowSystem(clampedToWindowSystem(client)));
 }
 
 void TForm::placeBeforeFirstMap()
 {
     m_placed = true;
     m_frame = QMargins();
-    if (X11::available() && testAttribute(Qt::WA_WState_Created)) {
+    if (!X11::available()) {
+        m_frame = currentFrame();
+    } else if (testAttribute(Qt::WA_WState_Created)) {
         if (X11::wmAnswersFrameRequest()) {
             if (const auto frame = X11::requestFrameExtents(winId(), FrameRequestTimeout))
                 m_frame = *frame;

@@ -15,7 +15,8 @@ namespace Platform {
 enum class TCloseAction { None, Hide, Free, Minimize };
 
 // The form: a top-level window whose Left, Top, Width and Height are its outer bounds,
-// frame and title bar included, as the window system has them.
+// frame and title bar included, in the window system's pixels. The form description's
+// bounds are at 96 dots per inch and scale with the rest of the layout.
 class TForm : public QWidget
 {
     Q_OBJECT
@@ -66,9 +67,14 @@ protected:
     bool nativeEvent(const QByteArray &eventType, void *message, qintptr *result) override;
 
 private:
+    int inWindowSystemPixels(int value) const;
+    void place(const QRect &bounds);
     void placeBeforeFirstMap();
     void applyOuterBounds(const QRect &bounds, const QMargins &frame);
     QMargins currentFrame() const;
+    qreal scale() const;
+    QRect toWindowSystem(const QRect &rect) const;
+    QRect fromWindowSystem(const QRect &rect) const;
 
     // The outer bounds the form was told, before the window system knows the window.
     QRect m_bounds;

@@ -1,0 +1,238 @@
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QMessageBox>
+#include <QTimer>
+#include <QtTest>
+
+#include <limits>
+#include <new>
+
+#include "exception.h"
+#include "tapplication.h"
+#include "tform.h"
+
+using Platform::TApplication;
+using Platform::TCloseAction;
+using Platform::TForm;
+
+namespace {
+
+// A form whose close handler raises on demand, as a handler bound in a form description would.
+class RaisingForm : public TForm
+{
+public:
+    RaisingForm()
+    {
+        connect(this, &TForm::OnClose, this, [this](QObject *, TCloseAction &) {
+            dispatch([this] {
+                ++closeAttempts;
+                if (raise)
+                    throw Platform::Exception(QStringLiteral("Cannot create file \"/x/size.dat\". Is a directory"));
+            });
+        });
+    }
+
+    bool raise = true;
+    int closeAttempts = 0;
+};
+
+// Runs `trigger`, and captures and dismisses the first error box that comes up meanwhile.
+struct ShownBox
+{
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    bool seen = false;
+};
+
+template <typename Trigger>
+ShownBox captureErrorBox(Trigger trigger)
+{
+    ShownBox shown;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            shown = { box->windowTitle(), box->text(), box->icon(), true };
+            box->accept();
+        }
+    });
+    poll.start();
+    trigger();
+    return shown;
+}
+
+} // namespace
+
+class TestPlatform : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void titleIsExecutableNameCapitalised();
+    void errorText_data();
+    void errorText();
+    void errorBoxLooksAsDesigned();
+    void ctrlCCopiesTheBox();
+    void guardReportsAndGoesOn_data();
+    void guardReportsAndGoesOn();
+    void refusedCloseKeepsTheWindowAndRetries();
+    void clampedToWindowSystem_data();
+    void clampedToWindowSystem();
+    void boundsBeforeAndAfterShow();
+};
+
+void TestPlatform::titleIsExecutableNameCapitalised()
+{
+    QCOMPARE(TApplication::title(), QStringLiteral("Tst_platform"));
+}
+
+void TestPlatform::errorText_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("letter gets a stop") << "Is a directory" << "Is a directory.";
+    QTest::newRow("stop kept single") << "Done." << "Done.";
+    QTest::newRow("comma sorts below the stop") << "a," << "a,";
+    QTest::newRow("bang sorts below the stop") << "Oops!" << "Oops!";
+    QTest::newRow("closing parenthesis sorts below") << "(x)" << "(x)";
+    QTest::newRow("slash sorts above") << "/tmp/" << "/tmp/.";
+    QTest::newRow("digit sorts above") << "error 5" << "error 5.";
+    QTest::newRow("Cyrillic sorts above") << QStringLiteral("Ошибка") << QStringLiteral("Ошибка.");
+    QTest::newRow("quote sorts below") << "\"a\"" << "\"a\"";
+    QTest::newRow("empty stays empty") << "" << "";
+}
+
+void TestPlatform::errorText()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QCOMPARE(TApplication::errorText(message), shown);
+}
+
+void TestPlatform::errorBoxLooksAsDesigned()
+{
+    const auto box = TApplication::makeErrorBox(QStringLiteral("Cannot open file \"/a/size.dat\". Permission denied"));
+    QCOMPARE(box->icon(), QMessageBox::Critical);
+    QCOMPARE(box->windowTitle(), QStringLiteral("Tst_platform"));
+    QCOMPARE(box->text(), QStringLiteral("Cannot open file \"/a/size.dat\". Permission denied."));
+    QCOMPARE(box->textFormat(), Qt::PlainText);
+    QCOMPARE(box->buttons().size(), 1);
+}
+
+void TestPlatform::ctrlCCopiesTheBox()
+{
+    const auto box = TApplication::makeErrorBox(QStringLiteral("Resource temporarily unavailable"));
+    box->show();
+    QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(box->focusWidget() ? box->focusWidget() : box.get(), Qt::Key_C, Qt::ControlModifier);
+    const QString copied = QGuiApplication::clipboard()->text();
+    QVERIFY2(copied.contains(QStringLiteral("\nTst_platform\n")), qPrintable(copied));
+    QVERIFY2(copied.contains(QStringLiteral("\nResource temporarily unavailable.\n")), qPrintable(copied));
+    QVERIFY2(copied.contains(QStringLiteral("OK")), qPrintable(copied));
+}
+
+void TestPlatform::guardReportsAndGoesOn_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("platform error") << 0 << QStringLiteral("Cannot create file \"/ü/size.dat\". Read-only file system.");
+    QTest::newRow("standard error") << 1 << QStringLiteral("bad thing.");
+    QTest::newRow("allocation failure") << 2 << QStringLiteral("std::bad_alloc.");
+    QTest::newRow("not an exception class") << 3 << QStringLiteral("Unknown error.");
+}
+
+void TestPlatform::guardReportsAndGoesOn()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, text);
+
+    bool completed = true;
+    const ShownBox shown = captureErrorBox([&] {
+        completed = Platform::guard([kind] {
+            switch (kind) {
+            case 0: throw Platform::Exception(QStringLiteral("Cannot create file \"/ü/size.dat\". Read-only file system"));
+            case 1: throw std::runtime_error("bad thing");
+            case 2: throw std::bad_alloc();
+            default: throw 42;
+            }
+        });
+    });
+    QVERIFY(!completed);
+    QVERIFY(shown.seen);
+    QCOMPARE(shown.icon, QMessageBox::Critical);
+    QCOMPARE(shown.title, QStringLiteral("Tst_platform"));
+    QCOMPARE(shown.text, text);
+    QVERIFY(Platform::guard([] { }));
+}
+
+void TestPlatform::refusedCloseKeepsTheWindowAndRetries()
+{
+    RaisingForm form;
+    QSignalSpy closed(&form, &TForm::closed);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        const ShownBox shown = captureErrorBox([&] { QVERIFY(!form.close()); });
+        QVERIFY(shown.seen);
+        QCOMPARE(shown.text, QStringLiteral("Cannot create file \"/x/size.dat\". Is a directory."));
+        QVERIFY(form.isVisible());
+        QCOMPARE(form.closeAttempts, attempt);
+    }
+    QCOMPARE(closed.size(), 0);
+
+    form.raise = false;
+    QVERIFY(form.close());
+    QVERIFY(!form.isVisible());
+    QCOMPARE(closed.size(), 1);
+}
+
+void TestPlatform::clampedToWindowSystem_data()
+{
+    constexpr int Min = std::numeric_limits<int>::min();
+    constexpr int Max = std::numeric_limits<int>::max();
+    QTest::addColumn<QRect>("bounds");
+    QTest::addColumn<QRect>("applied");
+
+    QTest::newRow("ordinary") << QRect(372, 218, 316, 243) << QRect(372, 218, 316, 243);
+    QTest::newRow("negative position") << QRect(-100000, -5, 316, 243) << QRect(-32768, -5, 316, 243);
+    QTest::newRow("huge position") << QRect(Max, Max, 10, 10) << QRect(32767, 32767, 10, 10);
+    QTest::newRow("smallest position") << QRect(Min, Min, 10, 10) << QRect(-32768, -32768, 10, 10);
+    QTest::newRow("empty size") << QRect(0, 0, 0, 0) << QRect(0, 0, 1, 1);
+    QTest::newRow("negative size") << QRect(QPoint(1, 1), QSize(-100000, Min)) << QRect(1, 1, 1, 1);
+    QTest::newRow("huge size") << QRect(QPoint(0, 0), QSize(Max, 70000)) << QRect(0, 0, 32767, 32767);
+}
+
+void TestPlatform::clampedToWindowSystem()
+{
+    QFETCH(QRect, bounds);
+    QFETCH(QRect, applied);
+    QCOMPARE(TForm::clampedToWindowSystem(bounds), applied);
+}
+
+void TestPlatform::boundsBeforeAndAfterShow()
+{
+    TForm form;
+    form.setLeft(372);
+    form.setTop(218);
+    form.setWidth(316);
+    form.setHeight(243);
+    QCOMPARE(form.outerBounds(), QRect(372, 218, 316, 243));
+
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.outerBounds(), QRect(372, 218, 316, 243));
+
+    form.setLeft(10);
+    form.setHeight(100);
+    QCOMPARE(form.outerBounds(), QRect(10, 218, 316, 100));
+    QCOMPARE(form.property("Width").toInt(), 316);
+}
+
+QTEST_MAIN(TestPlatform)
+#include "tst_platform.moc"

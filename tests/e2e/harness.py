@@ -1,0 +1,314 @@
+"""A private X session for end-to-end tests: Xvfb on a display of its own, a window
+manager, the program under test, and the tools a user's hands stand in for.
+
+Every process started here is ended by its id when the session closes."""
+
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+SCREEN = "1600x1000x24"
+WINDOW_TIMEOUT = 10.0
+
+
+class Error(Exception):
+    pass
+
+
+def wait_for(predicate, timeout, what, interval=0.02):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Error(f"timed out waiting for {what}")
+        time.sleep(interval)
+
+
+class Session:
+    """wm: "openbox", "fluxbox" or None."""
+
+    def __init__(self, wm="openbox", screen=SCREEN, dpi=96):
+        self.wm = wm
+        self.processes = []
+        self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin")}
+        self._clip = None
+        self.tmp = tempfile.TemporaryDirectory(prefix="e2e-")
+        self.home = os.path.join(self.tmp.name, "home")
+        os.makedirs(self.home)
+        runtime = os.path.join(self.tmp.name, "runtime")
+        os.makedirs(runtime, mode=0o700)
+        try:
+            self.display = self._start_xvfb(screen, dpi)
+            self.env = {
+                "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+                "DISPLAY": self.display,
+                "HOME": self.home,
+                "XDG_RUNTIME_DIR": runtime,
+                "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+                "QT_QPA_PLATFORM": "xcb",
+                "LANG": "C.UTF-8",
+                "LC_ALL": "C.UTF-8",
+            }
+            # Two layouts, so that xdotool can type Cyrillic text.
+            self.run("setxkbmap", "-layout", "us,ru")
+            if wm:
+                self._start_wm(wm)
+        except BaseException:
+            self.close()
+            raise
+
+    # -- life cycle ---------------------------------------------------------
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def spawn(self, argv, **kwargs):
+        kwargs.setdefault("env", self.env)
+        kwargs.setdefault("stdin", subprocess.DEVNULL)
+        proc = subprocess.Popen(argv, **kwargs)
+        self.processes.append(proc)
+        return proc
+
+    def end(self, proc, timeout=5.0):
+        """Ends one process by its id: SIGTERM, then SIGKILL."""
+        if proc.poll() is None:
+            try:
+                os.kill(proc.pid, signal.SIGTERM)
+                proc.wait(timeout)
+            except subprocess.TimeoutExpired:
+                os.kill(proc.pid, signal.SIGKILL)
+                proc.wait()
+            except ProcessLookupError:
+                pass
+        if proc in self.processes:
+            self.processes.remove(proc)
+
+    def close(self):
+        for proc in reversed(list(self.processes)):
+            self.end(proc)
+        self.tmp.cleanup()
+
+    def _start_xvfb(self, screen, dpi):
+        read_end, write_end = os.pipe()
+        try:
+            self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-dpi", str(dpi),
+                        "-nolisten", "tcp", "-noreset"],
+                       env={"PATH": os.environ.get("PATH", "/usr/bin:/bin")}, pass_fds=(write_end,),
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            os.close(write_end)
+            write_end = None
+            number = b""
+            while not number.endswith(b"\n"):
+                chunk = os.read(read_end, 16)
+                if not chunk:
+                    raise Error("Xvfb did not start")
+                number += chunk
+            return ":" + number.decode().strip()
+        finally:
+            os.close(read_end)
+            if write_end is not None:
+                os.close(write_end)
+
+    def _start_wm(self, wm):
+        if wm == "openbox":
+            argv = ["openbox", "--sm-disable"]
+        elif wm == "fluxbox":
+            argv = ["fluxbox", "-no-slit", "-no-toolbar"]
+        else:
+            argv = [wm]
+        self.spawn(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(self.wm_ready, WINDOW_TIMEOUT, f"{wm} to manage the screen")
+        # openbox ignores requests that arrive in the first moments of its start-up.
+        time.sleep(0.4)
+
+    def wm_ready(self):
+        out = self.output("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False)
+        return "window id #" in out
+
+    # -- tools --------------------------------------------------------------
+
+    def run(self, *argv, check=True, input=None):
+        proc = self.spawn(list(argv), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          stdin=subprocess.PIPE if input is not None else subprocess.DEVNULL)
+        try:
+            out, err = proc.communicate(input=input, timeout=20)
+        finally:
+            self.end(proc)
+        if check and proc.returncode != 0:
+            raise Error(f"{argv} failed ({proc.returncode}): {err.decode(errors='replace')}")
+        return out
+
+    def output(self, *argv, check=True):
+        return self.run(*argv, check=check).decode(errors="replace")
+
+    def xdotool(self, *args):
+        return self.output("xdotool", *[str(a) for a in args])
+
+    # -- programs and windows -----------------------------------------------
+
+    def start(self, program, cwd, user=None, extra_env=None, stderr=None):
+        """Starts a program as a user would; user=(uid, gid) runs it unprivileged."""
+        env = dict(self.env)
+        env.update(extra_env or {})
+        argv = [program]
+        if user is not None:
+            uid, gid = user
+            argv = ["setpriv", f"--reuid={uid}", f"--regid={gid}", "--clear-groups", "--"] + argv
+        return self.spawn(argv, cwd=cwd, env=env, stdout=subprocess.DEVNULL,
+                          stderr=stderr if stderr is not None else subprocess.DEVNULL)
+
+    def windows(self, name=None, pid=None, visible=True):
+        args = ["search"]
+        if visible:
+            args.append("--onlyvisible")
+        if pid is not None:
+            args += ["--pid", pid]
+        args += ["--name", f"^{re.escape(name)}$" if name is not None else ""]
+        out = self.run("xdotool", *[str(a) for a in args], check=False).decode()
+        return [int(w) for w in out.split()]
+
+    def wait_window(self, name, pid=None, timeout=WINDOW_TIMEOUT):
+        found = wait_for(lambda: self.windows(name, pid), timeout, f"window {name!r}")
+        return found[0]
+
+    def wait_gone(self, window, timeout=WINDOW_TIMEOUT):
+        def gone():
+            out = self.run("xwininfo", "-id", str(window), check=False).decode()
+            return "Map State: IsViewable" not in out
+        wait_for(gone, timeout, f"window {window} to go")
+
+    def wait_exit(self, proc, timeout=WINDOW_TIMEOUT):
+        try:
+            return proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise Error(f"process {proc.pid} did not end")
+
+    def info(self, window):
+        return self.output("xwininfo", "-id", str(window))
+
+    def parent(self, window):
+        out = self.output("xwininfo", "-children", "-id", str(window))
+        match = re.search(r"Parent window id: (0x[0-9a-f]+)", out)
+        return int(match.group(1), 16)
+
+    def root(self):
+        out = self.output("xwininfo", "-root")
+        return int(re.search(r"Window id: (0x[0-9a-f]+)", out).group(1), 16)
+
+    def geometry(self, window):
+        """(x, y, width, height) of a window, in root coordinates."""
+        out = self.info(window)
+
+        def field(label):
+            return int(re.search(rf"{label}:\s+(-?\d+)", out).group(1))
+        return (field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"),
+                field("Height"))
+
+    def frame_window(self, window):
+        """The root's child that holds the client: the frame under a reparenting window
+        manager, the client itself without one."""
+        root = self.root()
+        current = window
+        while True:
+            up = self.parent(current)
+            if up == root:
+                return current
+            current = up
+
+    def extents(self, window):
+        out = self.output("xprop", "-id", str(window), "_NET_FRAME_EXTENTS", check=False)
+        match = re.search(r"= (\d+), (\d+), (\d+), (\d+)", out)
+        if not match:
+            return (0, 0, 0, 0)
+        return tuple(int(v) for v in match.groups())  # left, right, top, bottom
+
+    def outer(self, window):
+        """The outer rectangle a user sees: the client grown by the window manager's
+        frame extents."""
+        x, y, w, h = self.geometry(window)
+        left, right, top, bottom = self.extents(window)
+        return (x - left, y - top, w + left + right, h + top + bottom)
+
+    def title(self, window):
+        return self.xdotool("getwindowname", window).rstrip("\n")
+
+    def wm_state(self, window):
+        return self.output("xprop", "-id", str(window), "_NET_WM_STATE", check=False)
+
+    def focused(self):
+        return int(self.xdotool("getwindowfocus", "-f").strip())
+
+    # -- hands --------------------------------------------------------------
+
+    def click(self, window, x, y, button=1):
+        """Clicks at (x, y) of the window's client area."""
+        wx, wy, _, _ = self.geometry(window)
+        self.xdotool("mousemove", "--sync", wx + x, wy + y)
+        self.xdotool("click", button)
+
+    def key(self, *keys):
+        self.xdotool("key", "--clearmodifiers", *keys)
+
+    def type(self, text):
+        self.xdotool("type", "--delay", 15, "--", text)
+
+    def activate(self, window):
+        if self.wm:
+            self.xdotool("windowactivate", "--sync", window)
+        else:
+            # Nobody answers _NET_ACTIVE_WINDOW; give the window the input focus directly.
+            self.xdotool("windowfocus", "--sync", window)
+
+    def clipboard(self):
+        return self.run("xclip", "-o", "-selection", "clipboard", check=False).decode("utf-8")
+
+    def read_field(self, window, x, y):
+        """A field's text as a user copies it: click into it, select all, copy. Copying
+        an empty field leaves the clipboard alone, so a marker that stays means empty."""
+        marker = f"<before copy {time.monotonic_ns()}>"
+        self.set_clipboard(marker)
+        self.click(window, x, y)
+        self.key("ctrl+a")
+        self.key("ctrl+c")
+        try:
+            return wait_for(lambda: (lambda text: text if text != marker else None)(self.clipboard()),
+                            1.0, "the copied text")
+        except Error:
+            return ""
+
+    def set_clipboard(self, text):
+        # xclip serves the selection from a process of its own until another owner takes it;
+        # -quiet keeps it in the foreground, so that the session knows its id and ends it.
+        if self._clip is not None:
+            self.end(self._clip)
+        proc = self.spawn(["xclip", "-quiet", "-selection", "clipboard", "-i"], stdin=subprocess.PIPE,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        proc.stdin.write(text.encode("utf-8"))
+        proc.stdin.close()
+        self._clip = proc
+        wait_for(lambda: self.clipboard() == text, 2.0, "xclip to own the clipboard")
+
+    def screenshot(self, path, window=None):
+        target = ["-window", "root"]
+        args = ["import", "-display", self.display] + target
+        if window is not None:
+            x, y, w, h = self.outer(window)
+            args += ["-crop", f"{w}x{h}+{x}+{y}"]
+        self.run(*args, path)
+
+
+def program(name):
+    """The built program: its path comes from CTest's environment."""
+    path = os.environ.get(f"{name.upper()}_BIN")
+    if not path or not shutil.which(path):
+        raise Error(f"set {name.upper()}_BIN to the built {name}")
+    return path

@@ -1,0 +1,250 @@
+"""sizeprobe as a user meets it: the real program under Xvfb, driven with xdotool."""
+
+import os
+import subprocess
+import unittest
+
+import harness
+
+DESIGNED_FRAME = (298, 130, 343, 162)
+EDIT1 = (136 + 90, 16 + 10)
+EDIT2 = (136 + 90, 56 + 10)
+BUTTON1 = (136 + 37, 96 + 12)
+NOBODY = (65534, 65534)
+
+
+def make_fixture(root):
+    def write(name, size):
+        with open(os.path.join(root, name), "wb") as f:
+            f.write(b"x" * size)
+
+    write("kilo.bin", 1024)
+    write("empty", 0)
+    write(".hidden", 5)
+    write("a b c.txt", 7)
+    write("файл.txt", 11)
+    write("[ab].txt", 13)
+    write("a.txt", 17)
+    os.makedirs(os.path.join(root, "sub"))
+    write("sub/inner.txt", 19)
+    os.symlink("kilo.bin", os.path.join(root, "link-to-file"))
+    os.symlink("does-not-exist-anywhere", os.path.join(root, "dangling"))
+    os.mkfifo(os.path.join(root, "fifo"))
+    with open(os.path.join(root, "sparse"), "wb") as f:
+        f.truncate(5 * 1024 ** 3 + 3)
+
+
+def first_listed(directory):
+    """The first entry the file system lists, "." included, as `ls -f` shows the order."""
+    out = subprocess.run(["ls", "-f", "-a", directory], check=True, capture_output=True).stdout
+    return out.decode().split("\n")[0]
+
+
+class Probe:
+    """One running sizeprobe."""
+
+    def __init__(self, session, cwd, user=None):
+        self.session = session
+        self.proc = session.start(harness.program("sizeprobe"), cwd=cwd, user=user)
+        self.window = session.wait_window("Form1", pid=self.proc.pid)
+        session.activate(self.window)
+
+    def enter_name(self, text, typed=False):
+        s = self.session
+        s.click(self.window, *EDIT1)
+        s.key("ctrl+a", "BackSpace")
+        if typed:
+            s.type(text)
+        elif text:
+            s.set_clipboard(text)
+            s.key("ctrl+v")
+
+    def look_up(self, text, typed=False):
+        self.enter_name(text, typed)
+        self.session.click(self.window, *BUTTON1)
+        return self.result()
+
+    def result(self):
+        return self.session.read_field(self.window, *EDIT2)
+
+    def alive(self):
+        return self.proc.poll() is None
+
+
+class Window(unittest.TestCase):
+    """The window's outer frame and start state, with and without a window manager."""
+
+    def check_start(self, wm):
+        with harness.Session(wm=wm) as session:
+            # Started from a directory that is not the program's own.
+            probe = Probe(session, cwd="/")
+            self.assertEqual(session.outer(probe.window), DESIGNED_FRAME)
+            self.assertEqual(session.title(probe.window), "Form1")
+            # The focus is in Edit1: keys typed at once land there.
+            session.key("End")
+            session.type("X")
+            self.assertEqual(session.read_field(probe.window, *EDIT1), "Edit1X")
+            self.assertEqual(probe.result(), "Edit2")
+            return session, probe
+
+    def test_openbox(self):
+        self.check_start("openbox")
+
+    def test_window_manager_that_never_answers_the_frame_request(self):
+        self.check_start("fluxbox")
+
+    def test_no_window_manager(self):
+        self.check_start(None)
+
+    def test_openbox_frame_is_the_frame_window(self):
+        with harness.Session(wm="openbox") as session:
+            probe = Probe(session, cwd="/")
+            frame = session.frame_window(probe.window)
+            self.assertNotEqual(frame, probe.window)
+            self.assertEqual(session.geometry(frame), DESIGNED_FRAME)
+            artifacts = os.environ.get("E2E_ARTIFACTS")
+            if artifacts:
+                session.screenshot(os.path.join(artifacts, "sizeprobe.png"), probe.window)
+
+
+class Lookup(unittest.TestCase):
+    """Every kind of name, by the real program; each miss keeps what Edit2 held."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.session = harness.Session(wm="openbox")
+        cls.root = os.path.join(cls.session.tmp.name, "fixture")
+        os.makedirs(cls.root)
+        make_fixture(cls.root)
+        cls.probe = Probe(cls.session, cwd=cls.root)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.session.close()
+
+    def tearDown(self):
+        self.assertTrue(self.probe.alive(), "sizeprobe ended")
+
+    def test_names(self):
+        root = self.root
+        cases = [
+            ("kilo.bin", "1024байт"),
+            (os.path.join(root, "kilo.bin"), "1024байт"),
+            ("sub/inner.txt", "19байт"),
+            ("./sub/../a.txt", "17байт"),
+            ("*.bin", "1024байт"),
+            ("kil?.b?n", "1024байт"),
+            ("sub/*", None),  # the first entry of sub's listing: computed below
+            (".hidden", "5байт"),
+            (".hid*", "5байт"),
+            ("sub", "0байт"),
+            (root, "0байт"),
+            ("empty", "0байт"),
+            ("sparse", f"{5 * 1024 ** 3 + 3}байт"),
+            ("a b c.txt", "7байт"),
+            ("a b*", "7байт"),
+            ("файл.txt", "11байт"),
+            ("фай?.txt", "11байт"),
+            ("[ab].txt", "13байт"),
+            ("[ab]*", "13байт"),
+            ("link-to-file", "1024байт"),
+            ("dangling", f"{len('does-not-exist-anywhere')}байт"),
+            ("fifo", "0байт"),
+            ("fif?", "0байт"),
+            ("/dev/null", "0байт"),
+            ("/proc/self/status", "0байт"),
+        ]
+        listed = first_listed(os.path.join(root, "sub"))
+        expected_sub = "0байт" if listed in (".", "..") else "19байт"
+        for name, expected in cases:
+            with self.subTest(name=name):
+                self.assertEqual(self.probe.look_up(name), expected or expected_sub)
+
+    def test_bare_star_shows_the_first_listed_entry(self):
+        listed = first_listed(self.root)
+        size = 0 if listed in (".", "..", "sub") else os.stat(os.path.join(self.root, listed)).st_size
+        self.assertEqual(self.probe.look_up("*"), f"{size}байт")
+
+    def test_typed_cyrillic_name(self):
+        self.assertEqual(self.probe.look_up("файл.txt", typed=True), "11байт")
+
+    def test_misses_keep_the_result(self):
+        self.assertEqual(self.probe.look_up("kilo.bin"), "1024байт")
+        misses = [
+            "",
+            "no-such-file",
+            "*.none",
+            "KILO.BIN",
+            "nodir/kilo.bin",
+            "nodir/*",
+            "kilo.bin/x",
+            "kilo.bin/*",
+            "x" * 5000,
+            "d/" * 3000 + "*",
+            "kilo\tbin",
+            "/proc/self/fd/*/x",
+        ]
+        for name in misses:
+            with self.subTest(name=name[:40]):
+                self.assertEqual(self.probe.look_up(name), "1024байт")
+        self.assertEqual(self.probe.look_up("empty"), "0байт")
+
+
+class FirstMiss(unittest.TestCase):
+    def test_a_miss_before_any_hit_keeps_edit2(self):
+        with harness.Session(wm="openbox") as session:
+            probe = Probe(session, cwd=session.tmp.name)
+            self.assertEqual(probe.look_up("no-such-file"), "Edit2")
+            self.assertEqual(probe.look_up(""), "Edit2")
+
+
+class Keyboard(unittest.TestCase):
+    def test_enter_in_fields_does_nothing_and_the_button_answers_space_and_enter(self):
+        with harness.Session(wm="openbox") as session:
+            root = os.path.join(session.tmp.name, "fixture")
+            os.makedirs(root)
+            make_fixture(root)
+            probe = Probe(session, cwd=root)
+            probe.enter_name("kilo.bin")
+            session.key("Return")
+            session.key("KP_Enter")
+            self.assertEqual(probe.result(), "Edit2")
+            session.key("Return")  # in Edit2, where read_field left the focus
+            self.assertEqual(probe.result(), "Edit2")
+
+            for key, name, expected in (("space", "kilo.bin", "1024байт"), ("Return", "a.txt", "17байт"),
+                                        ("KP_Enter", "empty", "0байт")):
+                probe.enter_name(name)
+                session.key("Tab", "Tab")  # Edit1 -> Edit2 -> Button1
+                session.key(key)
+                self.assertEqual(probe.result(), expected, key)
+
+
+class Unprivileged(unittest.TestCase):
+    """Permission bits bind only a user without privileges."""
+
+    def test_unreadable_directory_is_a_quiet_miss(self):
+        with harness.Session(wm="openbox") as session:
+            root = os.path.join(session.tmp.name, "shared")
+            os.makedirs(root)
+            os.chmod(session.tmp.name, 0o755)
+            os.chmod(root, 0o755)
+            with open(os.path.join(root, "open.txt"), "wb") as f:
+                f.write(b"abc")
+            locked = os.path.join(root, "locked")
+            os.makedirs(locked)
+            with open(os.path.join(locked, "secret"), "wb") as f:
+                f.write(b"12345")
+            os.chmod(locked, 0o000)
+            probe = Probe(session, cwd=root, user=NOBODY)
+            self.assertEqual(probe.look_up("open.txt"), "3байт")
+            for name in ("locked/*", "locked/secret", "locked/s*"):
+                with self.subTest(name=name):
+                    self.assertEqual(probe.look_up(name), "3байт")
+            # The locked directory itself is an entry of a readable one.
+            self.assertEqual(probe.look_up("locked"), "0байт")
+            self.assertTrue(probe.alive())
+
+
+if __name__ == "__main__":
+    unittest.main()
