@@ -311,7 +311,7 @@ void TestUnit1::programmaticChanges()
 
 int main(int argc, char *argv[])
 {
-    // The program's own application object, so that the tests see its font.
+    // The application object the program itself runs with.
     Platform::TApplication application(argc, argv);
     TestUnit1 test;
     return QTest::qExec(&test, argc, argv);
