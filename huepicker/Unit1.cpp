@@ -45,8 +45,8 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
 
     // The list is delivered its input from here, through the usual route, so that the
     // form knows which selection changes the user made and can settle the list after.
-    QListWidgetItem *const selectedBefore =
-        ui.ListBox1->selectedItems().isEmpty() ? nullptr : ui.ListBox1->selectedItems().constFirst();
+    const QList<QListWidgetItem *> selected = ui.ListBox1->selectedItems();
+    QListWidgetItem *const selectedBefore = selected.isEmpty() ? nullptr : selected.constFirst();
     {
         const QScopedValueRollback delivering(m_deliveringInput, true);
         QCoreApplication::sendEvent(watched, event);
@@ -79,6 +79,7 @@ void TForm1::ListBox1Click()
         return;
     dispatch([this] {
         const QList<QListWidgetItem *> selected = ui.ListBox1->selectedItems();
+        // Ctrl has just taken the entry away; settleList() gives it back.
         if (selected.isEmpty())
             return;
         const int index = ui.ListBox1->row(selected.constFirst());
