@@ -5,7 +5,7 @@ and the resident memory (VmRSS) once it has settled, as medians over a number of
 the program's and its twin's runs taken in turn. Each window manager gets one private
 Xvfb of its own (tests/e2e/harness.py).
 
-    bench/startup/startup.py [--runs 9] [--wm openbox,fluxbox] [--json out.json] [manifest]
+    bench/startup/startup.py [--runs 9] [--wm openbox,fluxbox] [--json out.json] [--smoke] [manifest]
 """
 
 import argparse
@@ -106,6 +106,8 @@ def main():
     parser.add_argument("--settle-ms", type=int, default=500,
                         help="how long after the map the memory is read")
     parser.add_argument("--json", help="write every figure to this file too")
+    parser.add_argument("--smoke", action="store_true",
+                        help="only show that every pair starts and is measured: the figures do not count")
     args = parser.parse_args()
 
     with open(args.manifest, encoding="utf-8") as f:
@@ -116,7 +118,7 @@ def main():
     if args.json:
         with open(args.json, "w", encoding="utf-8") as f:
             json.dump(results, f, indent=2, ensure_ascii=False)
-    return 0 if good else 1
+    return 0 if good or args.smoke else 1
 
 
 if __name__ == "__main__":
