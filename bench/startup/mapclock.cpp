@@ -24,7 +24,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <set>
+#include <map>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -129,8 +129,9 @@ int main(int argc, char **argv)
     if (const int error = posix_spawnp(&pid, argv[first], nullptr, nullptr, argv + first, environ))
         fail(std::string("cannot start ") + argv[first] + ": " + std::strerror(error));
 
-    // Top-level windows as they are created; the program's own are among them.
-    std::set<xcb_window_t> created;
+    // Top-level windows as they are created, until they are known not to be the program's;
+    // each is asked for its owner once, so that few round trips compete with the start-up.
+    std::map<xcb_window_t, bool> created;
     std::optional<xcb_window_t> shown;
     Clock::time_point shownAt;
     const auto deadline = start + std::chrono::milliseconds(timeoutMs);
@@ -161,18 +162,27 @@ int main(int argc, char **argv)
             // Its own map arrives here even once a window manager has put it in a frame.
             const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
             xcb_change_window_attributes(c, create->window, XCB_CW_EVENT_MASK, &mask);
-            created.insert(create->window);
+            created.emplace(create->window, false);
             break;
         }
         case XCB_MAP_NOTIFY:
         case XCB_REPARENT_NOTIFY:
             // The client's map, or the frame's around it: either may come last.
-            for (const xcb_window_t window : created) {
-                if (windowPid(c, window, netWmPid) == uint32_t(pid) && viewable(c, window)) {
+            for (auto it = created.begin(); it != created.end() && !shown;) {
+                auto &[window, ours] = *it;
+                if (!ours) {
+                    const auto owner = windowPid(c, window, netWmPid);
+                    if (owner && *owner != uint32_t(pid)) {
+                        it = created.erase(it);
+                        continue;
+                    }
+                    ours = owner.has_value();
+                }
+                if (ours && viewable(c, window)) {
                     shown = window;
                     shownAt = received;
-                    break;
                 }
+                ++it;
             }
             break;
         case XCB_DESTROY_NOTIFY:

@@ -42,7 +42,9 @@ def clock(session, mapclock, program, settle_ms):
 
 
 def measure(manifest, wm, runs, settle_ms):
-    """{program: {"program"|"twin": medians}} under one window manager."""
+    """{program: figures} under one window manager. Each round starts the program and its
+    twin one right after the other, in turns, so that a slow moment of the machine falls
+    on both of a pair."""
     results = {}
     with harness.Session(wm=wm) as session:
         for entry in manifest["programs"]:
@@ -54,14 +56,21 @@ def measure(manifest, wm, runs, settle_ms):
                 order = ("program", "twin") if run % 2 == 0 else ("twin", "program")
                 for kind in order:
                     samples[kind].append(clock(session, manifest["mapclock"], entry[kind], settle_ms))
-            results[entry["name"]] = {
+            figures = {
                 kind: {
                     "map_ms": statistics.median(s["map_ms"] for s in values),
                     "rss_kib": statistics.median(s["rss_kib"] for s in values),
                     "map_ms_all": [s["map_ms"] for s in values],
+                    "rss_kib_all": [s["rss_kib"] for s in values],
                 }
                 for kind, values in samples.items()
             }
+            pairs = list(zip(figures["program"]["map_ms_all"], figures["twin"]["map_ms_all"]))
+            figures["paired"] = {
+                "map_ms_over": statistics.median(ours - twin for ours, twin in pairs),
+                "map_share_over": statistics.median(ours / twin - 1 for ours, twin in pairs),
+            }
+            results[entry["name"]] = figures
     return results
 
 
@@ -72,27 +81,27 @@ def share(ours, twin):
 def report(results, runs):
     rows = []
     verdicts = []
-    rows.append("| Program | WM | start-up, ms (ours / twin) | | RSS, MiB (ours / twin) | |")
+    rows.append("| Program | WM | start-up, ms: ours / twin | ours over twin, paired | RSS, MiB: ours / twin | |")
     rows.append("|---|---|---|---|---|---|")
     for wm, programs in results.items():
         for name, figures in programs.items():
-            ours, twin = figures["program"], figures["twin"]
-            start = share(ours["map_ms"], twin["map_ms"])
+            ours, twin, paired = figures["program"], figures["twin"], figures["paired"]
             rss = share(ours["rss_kib"], twin["rss_kib"])
-            rows.append(f"| {name} | {wm} | {ours['map_ms']:.1f} / {twin['map_ms']:.1f} | {start:+.1%} "
+            rows.append(f"| {name} | {wm} | {ours['map_ms']:.1f} / {twin['map_ms']:.1f} "
+                        f"| {paired['map_ms_over']:+.1f} ms ({paired['map_share_over']:+.1%}) "
                         f"| {ours['rss_kib'] / 1024:.1f} / {twin['rss_kib'] / 1024:.1f} | {rss:+.1%} |")
             if wm == "openbox":
                 verdicts.append((f"{name} under openbox: start-up within {OPENBOX_MARGIN:.0%} of its twin",
-                                 start <= OPENBOX_MARGIN))
+                                 paired["map_share_over"] <= OPENBOX_MARGIN))
                 verdicts.append((f"{name} under openbox: memory within {OPENBOX_MARGIN:.0%} of its twin",
                                  rss <= OPENBOX_MARGIN))
             else:
-                grown = ours["map_ms"] - twin["map_ms"]
-                beyond = grown - FRAME_REQUEST_WAIT_MS
-                verdicts.append((f"{name} under {wm}: start-up {grown:+.1f} ms over its twin, "
+                beyond = paired["map_ms_over"] - FRAME_REQUEST_WAIT_MS
+                verdicts.append((f"{name} under {wm}: start-up {paired['map_ms_over']:+.1f} ms over its twin, "
                                  f"{beyond:+.1f} ms beside the {FRAME_REQUEST_WAIT_MS} ms wait for the frame",
                                  beyond <= OPENBOX_MARGIN * twin["map_ms"]))
-    lines = [f"Medians of {runs} runs.", ""] + rows + [""]
+    lines = [f"Medians of {runs} runs; \"paired\": the median of the differences between a program's run and "
+             "its twin's run beside it.", ""] + rows + [""]
     lines += [f"{'ok  ' if good else 'OVER'} {what}" for what, good in verdicts]
     return "\n".join(lines), all(good for _, good in verdicts)
 
