@@ -150,6 +150,8 @@ std::optional<QMargins> requestFrameExtents(WId window, std::chrono::millisecond
     xcb_connection_t *c = connection();
     if (!c)
         return std::nullopt;
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + timeout;
 
     // Asked even when the extents are known already: the first look below finds them then.
     xcb_client_message_event_t message = {};
@@ -166,15 +168,16 @@ std::optional<QMargins> requestFrameExtents(WId window, std::chrono::millisecond
     // one round trip. A window manager that answers does so within a millisecond or two,
     // so look often at first; one that never answers costs no more than a look a
     // millisecond until the deadline.
-    const auto start = std::chrono::steady_clock::now();
-    const auto deadline = start + timeout;
     for (;;) {
         if (auto extents = frameExtents(window))
             return extents;
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline)
             return std::nullopt;
-        std::this_thread::sleep_for(now - start < FrequentLooks ? FrequentLookInterval : LookInterval);
+        const std::chrono::steady_clock::duration interval =
+            now - start < FrequentLooks ? FrequentLookInterval : LookInterval;
+        // The last look falls on the deadline, not a whole interval after it.
+        std::this_thread::sleep_for(std::min(interval, deadline - now));
     }
 }
 
