@@ -2,6 +2,7 @@
 windows; a platform that the user chose wins."""
 
 import os
+import subprocess
 import unittest
 
 import harness
@@ -20,10 +21,17 @@ def session_env(session, **overrides):
 class Platform(unittest.TestCase):
     def test_wayland_session_runs_on_x11(self):
         with harness.Session(wm="openbox") as session:
-            proc = session.spawn([harness.program("sizeprobe")], cwd=session.tmp.name, env=session_env(session),
-                                 stdout=open(os.devnull, "w"), stderr=open(os.devnull, "w"))
+            log = os.path.join(session.tmp.name, "stderr")
+            with open(log, "w") as stderr:
+                proc = session.spawn([harness.program("sizeprobe")], cwd=session.tmp.name,
+                                     env=session_env(session), stdout=subprocess.DEVNULL, stderr=stderr)
             window = session.wait_window("Form1", pid=proc.pid)
             self.assertEqual(session.outer(window), (298, 130, 343, 162))
+            session.end(proc)
+            # Left to itself, Qt tries Wayland first and says so when that fails, before it
+            # falls back to X11; the program goes to X11 straight away.
+            with open(log, encoding="utf-8", errors="replace") as f:
+                self.assertNotIn("wayland", f.read().lower())
 
     def test_platform_the_user_chose_wins(self):
         with harness.Session(wm="openbox") as session:
@@ -31,7 +39,7 @@ class Platform(unittest.TestCase):
             # choice ends without a window instead of falling back to X11.
             proc = session.spawn([harness.program("sizeprobe")], cwd=session.tmp.name,
                                  env=session_env(session, QT_QPA_PLATFORM="wayland"),
-                                 stdout=open(os.devnull, "w"), stderr=open(os.devnull, "w"))
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             self.assertNotEqual(session.wait_exit(proc), 0)
             self.assertEqual(session.windows("Form1", visible=False), [])
 
