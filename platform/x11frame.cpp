@@ -53,7 +53,7 @@ const Atoms &atoms(xcb_connection_t *c)
         xcb_atom_t values[std::size(names)];
         for (size_t i = 0; i < std::size(names); ++i) {
             Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c, cookies[i], nullptr));
-            values[i] = reply ? reply->atom : XCB_ATOM_NONE;
+            values[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
         }
         return Atoms { values[0], values[1], values[2], values[3] };
     }();

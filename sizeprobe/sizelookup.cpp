@@ -1,12 +1,29 @@
 #include "sizelookup.h"
 
-#include <QFileInfo>
+#include "directoryquery.h"
 
-// Placeholder until the directory query lands: exact names only.
+#include <QFile>
+#include <QStringView>
+
+#include <new>
+
+namespace {
+
+const QString BytesSuffix = QStringLiteral("байт");
+
+} // namespace
+
 std::optional<QString> lookupSize(const QString &name) noexcept
 {
-    const QFileInfo info(name);
-    if (name.isEmpty() || !info.exists())
+    // A lone surrogate has no encoding of its own; its stand-in would name another file.
+    if (name.isEmpty() || !QStringView(name).isValidUtf16())
         return std::nullopt;
-    return QString::number(info.isDir() ? 0 : info.size()) + QStringLiteral("байт");
+    try {
+        const Platform::DirectoryQuery query(QFile::encodeName(name));
+        if (const auto &entry = query.entry())
+            return QString::number(entry->size) + BytesSuffix;
+    } catch (const std::bad_alloc &) {
+        // Too long a name to hold in memory matches nothing.
+    }
+    return std::nullopt;
 }

@@ -1,0 +1,237 @@
+// What a lookup costs in system calls, counted by strace around one lookup in a probe
+// process: an exact name never reads its directory, and a pattern reads no more of the
+// listing than it must.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int SmallEntries = 10;
+constexpr int LargeEntries = 200000;
+constexpr qint64 TargetSize = 100;
+constexpr int ProcessTimeoutMs = 120000;
+
+// What the probe writes to stderr right before and after its lookup.
+const QByteArray BeginMarker = "\"lookup begins\\n\"";
+const QByteArray EndMarker = "\"lookup ends\\n\"";
+
+const QStringList StatCalls = {
+    QStringLiteral("newfstatat"), QStringLiteral("fstatat64"), QStringLiteral("statx"),
+    QStringLiteral("stat"), QStringLiteral("lstat"), QStringLiteral("fstat"),
+};
+
+// Counts of system calls by name, and the traced lines they came from.
+struct Trace
+{
+    QMap<QString, int> calls;
+    QByteArray lines;
+    QByteArray output;
+
+    int count(const QString &call) const { return calls.value(call); }
+    int statCount() const
+    {
+        int total = 0;
+        for (const QString &call : StatCalls)
+            total += count(call);
+        return total;
+    }
+};
+
+// A directory of `entries` entries: one file of TargetSize bytes, the rest empty, made
+// with one mknodat each.
+bool makeDirectory(const QString &path, int entries)
+{
+    if (!QDir().mkdir(path))
+        return false;
+    const int directory = open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory < 0)
+        return false;
+    bool made = true;
+    for (int i = 1; i < entries && made; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "e%06d", i);
+        made = mknodat(directory, name, S_IFREG | 0644, 0) == 0;
+    }
+    close(directory);
+    QFile target(path + QStringLiteral("/target.dat"));
+    return made && target.open(QIODevice::WriteOnly) && target.write(QByteArray(TargetSize, 'x')) == TargetSize;
+}
+
+QByteArray firstListedFile(const QString &directory)
+{
+    DIR *stream = opendir(QFile::encodeName(directory).constData());
+    if (!stream)
+        return {};
+    QByteArray found;
+    while (const dirent *entry = readdir(stream)) {
+        if (entry->d_name[0] != '.') {
+            found = entry->d_name;
+            break;
+        }
+    }
+    closedir(stream);
+    return found;
+}
+
+} // namespace
+
+class TestLookupCost : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void exactNameReadsNoDirectory();
+    void earlyMatchStopsAfterFirstBatch_data();
+    void earlyMatchStopsAfterFirstBatch();
+    void noMatchReadsNoMoreThanFind_data();
+    void noMatchReadsNoMoreThanFind();
+
+private:
+    // Runs `program` under strace; with `between` set, only the calls between the
+    // probe's markers count.
+    Trace trace(const QString &program, const QStringList &arguments, bool between);
+    Trace traceLookup(const QString &name) { return trace(QStringLiteral(LOOKUPPROBE_PATH), {name}, true); }
+    void addDirectoryRows();
+
+    QString m_strace;
+    QTemporaryDir m_area;
+    QString m_small;
+    QString m_large;
+};
+
+void TestLookupCost::initTestCase()
+{
+    m_strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    QVERIFY2(!m_strace.isEmpty(), "strace is needed to count the lookup's system calls");
+    QVERIFY(m_area.isValid());
+    m_small = m_area.filePath(QStringLiteral("small"));
+    m_large = m_area.filePath(QStringLiteral("large"));
+    QVERIFY(makeDirectory(m_small, SmallEntries));
+    QVERIFY(makeDirectory(m_large, LargeEntries));
+}
+
+Trace TestLookupCost::trace(const QString &program, const QStringList &arguments, bool between)
+{
+    Trace result;
+    const QString log = m_area.filePath(QStringLiteral("strace.log"));
+    QProcess process;
+    process.start(m_strace, QStringList{QStringLiteral("-f"), QStringLiteral("-o"), log, QStringLiteral("--"), program}
+                                + arguments);
+    if (!process.waitForFinished(ProcessTimeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        qWarning() << program << "did not finish";
+        return result;
+    }
+    result.output = process.readAllStandardOutput().trimmed();
+
+    QFile file(log);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning() << "no trace:" << file.errorString();
+        return result;
+    }
+    static const QRegularExpression call(QStringLiteral("^(?:\\d+\\s+)?(\\w+)\\("));
+    bool counting = !between;
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine();
+        if (between && line.contains(BeginMarker)) {
+            counting = true;
+            continue;
+        }
+        if (between && line.contains(EndMarker))
+            break;
+        if (!counting)
+            continue;
+        result.lines += line;
+        if (const auto match = call.match(QString::fromUtf8(line)); match.hasMatch())
+            ++result.calls[match.captured(1)];
+    }
+    file.remove();
+    return result;
+}
+
+void TestLookupCost::exactNameReadsNoDirectory()
+{
+    const Trace small = traceLookup(m_small + QStringLiteral("/target.dat"));
+    const Trace large = traceLookup(m_large + QStringLiteral("/target.dat"));
+
+    for (const Trace *run : {&small, &large}) {
+        QCOMPARE(run->output, QString::number(TargetSize).toUtf8() + "байт");
+        QVERIFY2(run->count(QStringLiteral("getdents64")) == 0, run->lines.constData());
+        QVERIFY2(run->count(QStringLiteral("openat")) == 0, run->lines.constData());
+        QVERIFY2(run->statCount() == 1, run->lines.constData());
+    }
+    QCOMPARE(large.calls, small.calls);
+}
+
+void TestLookupCost::addDirectoryRows()
+{
+    QTest::addColumn<QString>("directory");
+    QTest::newRow("10 entries") << m_small;
+    QTest::newRow("200000 entries") << m_large;
+}
+
+void TestLookupCost::earlyMatchStopsAfterFirstBatch_data()
+{
+    addDirectoryRows();
+}
+
+// A pattern that matches only names like the first file listed: its first match is
+// that file, in the first batch of the listing.
+void TestLookupCost::earlyMatchStopsAfterFirstBatch()
+{
+    QFETCH(QString, directory);
+    const QByteArray first = firstListedFile(directory);
+    QVERIFY(!first.isEmpty());
+    const QString pattern = QString::fromUtf8(first.chopped(1)) + QLatin1Char('?');
+
+    const Trace run = traceLookup(directory + QLatin1Char('/') + pattern);
+
+    const qint64 size = first == "target.dat" ? TargetSize : 0;
+    QCOMPARE(run.output, QString::number(size).toUtf8() + "байт");
+    QVERIFY2(run.count(QStringLiteral("openat")) == 1, run.lines.constData());
+    QVERIFY2(run.count(QStringLiteral("getdents64")) == 1, run.lines.constData());
+    QVERIFY2(run.statCount() == 1, run.lines.constData());
+    QVERIFY2(run.count(QStringLiteral("close")) == 1, run.lines.constData());
+}
+
+void TestLookupCost::noMatchReadsNoMoreThanFind_data()
+{
+    addDirectoryRows();
+}
+
+void TestLookupCost::noMatchReadsNoMoreThanFind()
+{
+    QFETCH(QString, directory);
+    const QString pattern = QStringLiteral("nomatch*");
+
+    const Trace run = traceLookup(directory + QLatin1Char('/') + pattern);
+    const Trace find = trace(QStringLiteral("find"),
+                             {directory, QStringLiteral("-maxdepth"), QStringLiteral("1"), QStringLiteral("-name"),
+                              pattern, QStringLiteral("-print"), QStringLiteral("-quit")},
+                             false);
+
+    QVERIFY(run.output.isEmpty());
+    QVERIFY(find.output.isEmpty());
+    const int reads = run.count(QStringLiteral("getdents64"));
+    const int findReads = find.count(QStringLiteral("getdents64"));
+    qInfo() << "getdents64 calls: lookup" << reads << "find" << findReads;
+    QVERIFY2(reads >= 1 && reads <= findReads, run.lines.constData());
+    // The listing was read to its end, and nothing in it looked at.
+    QVERIFY(run.lines.contains("/* 0 entries */"));
+    QVERIFY2(run.statCount() == 0, run.lines.constData());
+}
+
+QTEST_GUILESS_MAIN(TestLookupCost)
+#include "tst_lookupcost.moc"

@@ -1,0 +1,132 @@
+#include <QTest>
+
+#include "directoryquery.h"
+
+using Platform::NamePattern;
+
+class TestNamePattern : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void matches_data();
+    void matches();
+    void hasWildcards_data();
+    void hasWildcards();
+    void manyStarsStayFast();
+};
+
+void TestNamePattern::matches_data()
+{
+    QTest::addColumn<QByteArray>("pattern");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<bool>("expected");
+
+    QTest::newRow("star matches any name") << QByteArray("*") << QByteArray("abc") << true;
+    QTest::newRow("star matches the empty run") << QByteArray("a*b") << QByteArray("ab") << true;
+    QTest::newRow("star inside") << QByteArray("a*c") << QByteArray("abbbc") << true;
+    QTest::newRow("star and extension") << QByteArray("*.txt") << QByteArray("notes.txt") << true;
+    QTest::newRow("extension must end the name") << QByteArray("*.txt") << QByteArray("notes.txt.bak") << false;
+    QTest::newRow("extension without its dot") << QByteArray("*.txt") << QByteArray("txt") << false;
+    QTest::newRow("stars around letters") << QByteArray("*a*b*") << QByteArray("xaxbx") << true;
+    QTest::newRow("stars out of order") << QByteArray("*b*a") << QByteArray("ab") << false;
+    QTest::newRow("trailing stars") << QByteArray("abc**") << QByteArray("abc") << true;
+    QTest::newRow("later star retries") << QByteArray("*ab*cd") << QByteArray("xabyabzcd") << true;
+    QTest::newRow("last segment anchored") << QByteArray("*ab") << QByteArray("abxab") << true;
+    QTest::newRow("many stars, no match")
+        << QByteArray("*a*a*a*a*b") << QByteArray(64, 'a') << false;
+    QTest::newRow("empty pattern") << QByteArray("") << QByteArray("a") << false;
+
+    QTest::newRow("question one character") << QByteArray("a?c") << QByteArray("abc") << true;
+    QTest::newRow("question not zero characters") << QByteArray("a?c") << QByteArray("ac") << false;
+    QTest::newRow("question not two characters") << QByteArray("a?c") << QByteArray("abbc") << false;
+    QTest::newRow("question and star") << QByteArray("?*") << QByteArray("x") << true;
+
+    QTest::newRow("question over two-byte letter") << QByteArray("?") << QByteArray("ж") << true;
+    QTest::newRow("two questions over one letter") << QByteArray("??") << QByteArray("ж") << false;
+    QTest::newRow("question over three-byte sign") << QByteArray("?") << QByteArray("€") << true;
+    QTest::newRow("question over four-byte emoji") << QByteArray("?") << QByteArray("😀") << true;
+    QTest::newRow("question inside Cyrillic") << QByteArray("ф?йл.txt") << QByteArray("файл.txt") << true;
+    QTest::newRow("Cyrillic literal") << QByteArray("ёлка*") << QByteArray("ёлка 2") << true;
+    QTest::newRow("star then letter after multibyte") << QByteArray("*ж") << QByteArray("жж") << true;
+
+    QTest::newRow("question over invalid byte") << QByteArray("?") << QByteArray("\xff") << true;
+    QTest::newRow("one question per invalid byte") << QByteArray("??") << QByteArray("\xff\xfe") << true;
+    QTest::newRow("invalid bytes are not one character") << QByteArray("?") << QByteArray("\xff\xfe") << false;
+    QTest::newRow("lone lead byte") << QByteArray("?") << QByteArray("\xd0") << true;
+    QTest::newRow("truncated sequence is two bytes") << QByteArray("??") << QByteArray("\xe2\x82") << true;
+    QTest::newRow("truncated sequence is not one") << QByteArray("?") << QByteArray("\xe2\x82") << false;
+    QTest::newRow("overlong form is two bytes") << QByteArray("??") << QByteArray("\xc0\xaf") << true;
+    QTest::newRow("encoded surrogate is three bytes") << QByteArray("???") << QByteArray("\xed\xa0\x80") << true;
+    QTest::newRow("beyond U+10FFFF is four bytes") << QByteArray("????") << QByteArray("\xf4\x90\x80\x80") << true;
+    QTest::newRow("invalid byte then letter") << QByteArray("?ж") << QByteArray("\xffж") << true;
+    QTest::newRow("invalid literal byte") << QByteArray("a\xff*") << QByteArray("a\xff\x01") << true;
+    QTest::newRow("lead byte does not match its letter") << QByteArray("\xd0*") << QByteArray("ж") << false;
+
+    QTest::newRow("brackets are literal") << QByteArray("[ab].txt") << QByteArray("[ab].txt") << true;
+    QTest::newRow("brackets are no set") << QByteArray("[ab].txt") << QByteArray("a.txt") << false;
+    QTest::newRow("lone opening bracket") << QByteArray("a[*") << QByteArray("a[1") << true;
+    QTest::newRow("closing bracket") << QByteArray("?]") << QByteArray("x]") << true;
+    QTest::newRow("backslash is literal") << QByteArray("a\\*") << QByteArray("a\\xyz") << true;
+    QTest::newRow("backslash escapes nothing") << QByteArray("a\\*") << QByteArray("a*") << false;
+    QTest::newRow("backslash before question") << QByteArray("a\\?") << QByteArray("a\\b") << true;
+    QTest::newRow("star in the name") << QByteArray("a?") << QByteArray("a*") << true;
+
+    QTest::newRow("star matches dot") << QByteArray("*") << QByteArray(".") << true;
+    QTest::newRow("star matches dot dot") << QByteArray("*") << QByteArray("..") << true;
+    QTest::newRow("star matches hidden name") << QByteArray("*") << QByteArray(".hidden") << true;
+    QTest::newRow("question matches dot") << QByteArray("?") << QByteArray(".") << true;
+    QTest::newRow("two questions match dot dot") << QByteArray("??") << QByteArray("..") << true;
+    QTest::newRow("star dot star matches dot") << QByteArray("*.*") << QByteArray(".") << true;
+    QTest::newRow("dot star matches dot dot") << QByteArray(".*") << QByteArray("..") << true;
+    QTest::newRow("star extension over hidden name") << QByteArray("*.txt") << QByteArray(".txt") << true;
+
+    QTest::newRow("case counts, ASCII") << QByteArray("A*") << QByteArray("abc") << false;
+    QTest::newRow("case counts, extension") << QByteArray("*.TXT") << QByteArray("a.txt") << false;
+    QTest::newRow("case counts, Cyrillic") << QByteArray("Ж?") << QByteArray("жа") << false;
+    QTest::newRow("same case") << QByteArray("Read?e.*") << QByteArray("ReadMe.md") << true;
+}
+
+void TestNamePattern::matches()
+{
+    QFETCH(QByteArray, pattern);
+    QFETCH(QByteArray, name);
+    QFETCH(bool, expected);
+
+    QCOMPARE(NamePattern(pattern).matches(name), expected);
+}
+
+void TestNamePattern::hasWildcards_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("expected");
+
+    QTest::newRow("plain name") << QByteArray("file.txt") << false;
+    QTest::newRow("empty") << QByteArray("") << false;
+    QTest::newRow("brackets") << QByteArray("[a]") << false;
+    QTest::newRow("star") << QByteArray("*.txt") << true;
+    QTest::newRow("question") << QByteArray("a?") << true;
+}
+
+void TestNamePattern::hasWildcards()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, expected);
+
+    QCOMPARE(NamePattern::hasWildcards(text), expected);
+}
+
+// Backtracking into every earlier star would not finish here in any lifetime (the test's
+// timeout catches that); a matcher that returns only to the latest star answers at once.
+void TestNamePattern::manyStarsStayFast()
+{
+    constexpr int LongestName = 255;
+    const QByteArray name(LongestName, 'a');
+    const QByteArray pattern = QByteArray("*a").repeated(40) + "*b";
+
+    QVERIFY(!NamePattern(pattern).matches(name));
+    QVERIFY(NamePattern(pattern.chopped(1) + "a").matches(name));
+}
+
+QTEST_GUILESS_MAIN(TestNamePattern)
+#include "tst_namepattern.moc"
