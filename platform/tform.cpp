@@ -77,31 +77,32 @@ void TForm::setOuterBounds(const QRect &bounds)
                 inWindowSystemPixels(bounds.width()), inWindowSystemPixels(bounds.height())));
 }
 
+// Each setter clamps first: QRect keeps corners, not sizes, and they would overflow.
 void TForm::setLeft(int left)
 {
     QRect bounds = outerBounds();
-    bounds.moveLeft(inWindowSystemPixels(left));
+    bounds.moveLeft(std::clamp(inWindowSystemPixels(left), CoordinateMin, CoordinateMax));
     place(bounds);
 }
 
 void TForm::setTop(int top)
 {
     QRect bounds = outerBounds();
-    bounds.moveTop(inWindowSystemPixels(top));
+    bounds.moveTop(std::clamp(inWindowSystemPixels(top), CoordinateMin, CoordinateMax));
     place(bounds);
 }
 
 void TForm::setWidth(int width)
 {
     QRect bounds = outerBounds();
-    bounds.setWidth(inWindowSystemPixels(width));
+    bounds.setWidth(std::clamp(inWindowSystemPixels(width), SizeMin, SizeMax));
     place(bounds);
 }
 
 void TForm::setHeight(int height)
 {
     QRect bounds = outerBounds();
-    bounds.setHeight(inWindowSystemPixels(height));
+    bounds.setHeight(std::clamp(inWindowSystemPixels(height), SizeMin, SizeMax));
     place(bounds);
 }
 

@@ -3,6 +3,7 @@ manager, the program under test, and the tools a user's hands stand in for.
 
 Every process started here is ended by its id when the session closes."""
 
+import ctypes
 import os
 import re
 import shutil
@@ -167,7 +168,8 @@ class Session:
                           stderr=stderr if stderr is not None else subprocess.DEVNULL)
 
     def windows(self, name=None, pid=None, visible=True):
-        args = ["search"]
+        # Without --all, xdotool lists windows that meet any one of the conditions.
+        args = ["search", "--all"]
         if visible:
             args.append("--onlyvisible")
         if pid is not None:
@@ -247,6 +249,30 @@ class Session:
     def focused(self):
         return int(self.xdotool("getwindowfocus", "-f").strip())
 
+    def request_close(self, window):
+        """Asks a window to close as a window manager's close button does: the
+        WM_DELETE_WINDOW message of ICCCM, which needs no window manager to deliver it."""
+        x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+        x11.XFlush.argtypes = [ctypes.c_void_p]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        display = x11.XOpenDisplay(self.display.encode())
+        if not display:
+            raise Error(f"cannot open {self.display}")
+        try:
+            event = _ClientMessage(type=_CLIENT_MESSAGE, window=window, format=32,
+                                   message_type=x11.XInternAtom(display, b"WM_PROTOCOLS", False))
+            event.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", False)
+            if not x11.XSendEvent(display, window, False, 0, ctypes.byref(event)):
+                raise Error(f"cannot send WM_DELETE_WINDOW to {window}")
+            x11.XFlush(display)
+        finally:
+            x11.XCloseDisplay(display)
+
     # -- hands --------------------------------------------------------------
 
     def click(self, window, x, y, button=1):
@@ -304,6 +330,16 @@ class Session:
             x, y, w, h = self.outer(window)
             args += ["-crop", f"{w}x{h}+{x}+{y}"]
         self.run(*args, path)
+
+
+_CLIENT_MESSAGE = 33
+
+
+class _ClientMessage(ctypes.Structure):
+    """Xlib's XClientMessageEvent, padded to the size of an XEvent."""
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
 
 
 def program(name):

@@ -1,0 +1,309 @@
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWindow>
+#include <QtTest>
+
+#include <climits>
+
+#include "MainModule.h"
+#include "boundsfile.h"
+
+namespace {
+
+const QRect Designed(372, 218, 316, 243);
+const QByteArray DesignedBytes = QByteArray::fromHex("74010000da0000003c010000f3000000");
+constexpr int ProcessTimeoutMs = 10000;
+constexpr int WindowSystemMin = -32768;
+constexpr int WindowSystemMax = 32767;
+constexpr int WindowSystemSpan = 65536;
+constexpr int FrameSlack = 8;
+
+QByteArray bytesOf(const TFormBounds &bounds)
+{
+    const BoundsFile::Record record = BoundsFile::encode(bounds);
+    return QByteArray(reinterpret_cast<const char *>(record.data()), qsizetype(record.size()));
+}
+
+// What size.dat is when the handler runs.
+enum class Obstacle { None, Directory, Locked };
+
+struct ShownBox
+{
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    // Whether the window was already on the screen when the box came up.
+    bool windowMapped = false;
+    bool seen = false;
+};
+
+// Runs `trigger` and captures and dismisses the first error box that comes up meanwhile.
+template <typename Trigger>
+ShownBox captureErrorBox(const QWidget &form, Trigger trigger)
+{
+    ShownBox shown;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            const QWindow *window = form.windowHandle();
+            shown = { box->text(), box->icon(), window && window->isVisible(), true };
+            box->accept();
+        }
+    });
+    poll.start();
+    trigger();
+    return shown;
+}
+
+// Holds an flock(2) on a file from another process, as another program would.
+class LockHolder
+{
+public:
+    explicit LockHolder(const QString &path)
+    {
+        m_process.start(QStringLiteral("flock"),
+                        { QStringLiteral("-n"), path, QStringLiteral("sh"), QStringLiteral("-c"),
+                          QStringLiteral("echo locked; exec cat") });
+    }
+    ~LockHolder()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(ProcessTimeoutMs)) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+    bool waitLocked()
+    {
+        return m_process.waitForReadyRead(ProcessTimeoutMs) && m_process.readAll().startsWith("locked");
+    }
+
+private:
+    QProcess m_process;
+};
+
+QRect boundsOf(const Platform::TForm &form)
+{
+    return QRect(form.Left(), form.Top(), form.Width(), form.Height());
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Obstacle)
+
+class TestMainModule : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void designedWindow();
+    void showRestores_data();
+    void showRestores();
+    void closeStores_data();
+    void closeStores();
+    void refusedCloseRetries_data();
+    void refusedCloseRetries();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_previous;
+    QString sizeDat() const { return QDir::current().filePath(QStringLiteral("size.dat")); }
+};
+
+void TestMainModule::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+}
+
+void TestMainModule::cleanup()
+{
+    QDir::setCurrent(m_previous);
+    m_dir.reset();
+}
+
+void TestMainModule::designedWindow()
+{
+    TForm1 form;
+    QCOMPARE(form.objectName(), QStringLiteral("TForm1"));
+    QCOMPARE(form.windowTitle(), QStringLiteral("Пример работы с структурами"));
+    QCOMPARE(form.findChildren<QWidget *>().size(), 0);
+    QCOMPARE(boundsOf(form), Designed);
+}
+
+void TestMainModule::showRestores_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<Obstacle>("obstacle");
+    QTest::addColumn<QRect>("expected");
+    // %1 stands for the absolute path of size.dat; empty when no box is to come up.
+    QTest::addColumn<QString>("box");
+
+    const QByteArray record = bytesOf({ 40, 60, 500, 350 });
+    const QByteArray none;
+    QTest::newRow("no file") << none << Obstacle::None << Designed << QString();
+    QTest::newRow("record") << record << Obstacle::None << QRect(40, 60, 500, 350) << QString();
+    QTest::newRow("longer file") << record + "trailing" << Obstacle::None << QRect(40, 60, 500, 350) << QString();
+    QTest::newRow("15 bytes") << record.left(15) << Obstacle::None << Designed << QString();
+    QTest::newRow("empty file") << QByteArray("") << Obstacle::None << Designed << QString();
+    QTest::newRow("directory") << none << Obstacle::Directory << Designed << QString();
+    QTest::newRow("locked") << record << Obstacle::Locked << Designed
+                            << QStringLiteral("Cannot open file \"%1\". Resource temporarily unavailable.");
+    // Applied as far as the window system allows: a null rectangle asks only that.
+    QTest::newRow("INT_MIN") << bytesOf({ INT_MIN, INT_MIN, INT_MIN, INT_MIN }) << Obstacle::None << QRect()
+                             << QString();
+    QTest::newRow("INT_MAX") << bytesOf({ INT_MAX, INT_MAX, INT_MAX, INT_MAX }) << Obstacle::None << QRect()
+                             << QString();
+    QTest::newRow("zeros") << bytesOf({ 0, 0, 0, 0 }) << Obstacle::None << QRect() << QString();
+    QTest::newRow("ones") << bytesOf({ 1, 1, 1, 1 }) << Obstacle::None << QRect() << QString();
+    QTest::newRow("-100000") << bytesOf({ -100000, -100000, -100000, -100000 }) << Obstacle::None << QRect()
+                             << QString();
+}
+
+void TestMainModule::showRestores()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(Obstacle, obstacle);
+    QFETCH(QRect, expected);
+    QFETCH(QString, box);
+
+    if (obstacle == Obstacle::Directory)
+        QVERIFY(QDir::current().mkdir(QStringLiteral("size.dat")));
+    if (!content.isNull()) {
+        QFile file(sizeDat());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), content.size());
+    }
+    std::unique_ptr<LockHolder> lock;
+    if (obstacle == Obstacle::Locked) {
+        lock = std::make_unique<LockHolder>(sizeDat());
+        QVERIFY(lock->waitLocked());
+    }
+
+    TForm1 form;
+    // The show handler runs within show(), and its box with it.
+    const ShownBox shown = captureErrorBox(form, [&form] { form.show(); });
+
+    QCOMPARE(shown.seen, !box.isEmpty());
+    if (shown.seen) {
+        QCOMPARE(shown.text, box.arg(sizeDat()));
+        QCOMPARE(shown.icon, QMessageBox::Critical);
+        QVERIFY2(!shown.windowMapped, "the box came up after the window");
+    }
+    if (!expected.isNull()) {
+        QCOMPARE(boundsOf(form), expected);
+        return;
+    }
+    // X11 keeps positions and sizes in 16 bits; the offscreen frame adds a few pixels.
+    const QRect bounds = boundsOf(form);
+    const QRect range(WindowSystemMin, WindowSystemMin, WindowSystemSpan, WindowSystemSpan);
+    QVERIFY2(range.contains(bounds.topLeft()), qPrintable(QDebug::toString(bounds)));
+    QVERIFY(bounds.width() >= 1 && bounds.width() <= WindowSystemMax + FrameSlack);
+    QVERIFY(bounds.height() >= 1 && bounds.height() <= WindowSystemMax + FrameSlack);
+}
+
+void TestMainModule::closeStores_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QRect>("moveTo");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("first run, unmoved") << QByteArray() << QRect() << DesignedBytes;
+    QTest::newRow("record, unmoved") << bytesOf({ 40, 60, 500, 350 }) << QRect() << bytesOf({ 40, 60, 500, 350 });
+    QTest::newRow("moved and resized") << QByteArray() << QRect(10, 20, 600, 400) << bytesOf({ 10, 20, 600, 400 });
+    QTest::newRow("longer file ends a record") << DesignedBytes + "trailing" << QRect() << DesignedBytes;
+    QTest::newRow("short file replaced") << DesignedBytes.left(3) << QRect() << DesignedBytes;
+}
+
+void TestMainModule::closeStores()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QRect, moveTo);
+    QFETCH(QByteArray, expected);
+
+    if (!content.isNull()) {
+        QFile file(sizeDat());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), content.size());
+    }
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    if (!moveTo.isNull()) {
+        form.setOuterBounds(moveTo);
+        QTRY_COMPARE(boundsOf(form), moveTo);
+    }
+
+    QSignalSpy closed(&form, &Platform::TForm::closed);
+    const ShownBox shown = captureErrorBox(form, [&form] { QVERIFY(form.close()); });
+    QVERIFY(!shown.seen);
+    QCOMPARE(closed.size(), 1);
+
+    QFile file(sizeDat());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll().toHex(), expected.toHex());
+}
+
+void TestMainModule::refusedCloseRetries_data()
+{
+    QTest::addColumn<Obstacle>("obstacle");
+    QTest::addColumn<QString>("box");
+
+    QTest::newRow("directory") << Obstacle::Directory << QStringLiteral("Cannot create file \"%1\". Is a directory.");
+    QTest::newRow("locked") << Obstacle::Locked
+                            << QStringLiteral("Cannot create file \"%1\". Resource temporarily unavailable.");
+}
+
+void TestMainModule::refusedCloseRetries()
+{
+    QFETCH(Obstacle, obstacle);
+    QFETCH(QString, box);
+
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    std::unique_ptr<LockHolder> lock;
+    if (obstacle == Obstacle::Directory) {
+        QVERIFY(QDir::current().mkdir(QStringLiteral("size.dat")));
+    } else {
+        QFile file(sizeDat());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytesOf({ 1, 2, 3, 4 })), qint64(BoundsFile::RecordSize));
+        file.close();
+        lock = std::make_unique<LockHolder>(sizeDat());
+        QVERIFY(lock->waitLocked());
+    }
+
+    QSignalSpy closed(&form, &Platform::TForm::closed);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const ShownBox shown = captureErrorBox(form, [&form] { QVERIFY(!form.close()); });
+        QVERIFY(shown.seen);
+        QCOMPARE(shown.text, box.arg(sizeDat()));
+        QVERIFY(form.isVisible());
+        QCOMPARE(closed.size(), 0);
+    }
+
+    // Once the obstacle is gone, the next close stores the bounds and takes place.
+    lock.reset();
+    if (obstacle == Obstacle::Directory)
+        QVERIFY(QDir::current().rmdir(QStringLiteral("size.dat")));
+    const ShownBox shown = captureErrorBox(form, [&form] { QVERIFY(form.close()); });
+    QVERIFY(!shown.seen);
+    QCOMPARE(closed.size(), 1);
+    QFile file(sizeDat());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll().toHex(), DesignedBytes.toHex());
+}
+
+QTEST_MAIN(TestMainModule)
+
+#include "tst_mainmodule.moc"

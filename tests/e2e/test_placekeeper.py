@@ -1,0 +1,454 @@
+"""placekeeper under Xvfb, driven as a user would: moved, resized, maximised, minimised
+and closed through the window manager, its bounds file checked byte by byte and its
+window by the real outer frame."""
+
+import os
+import resource
+import shutil
+import signal
+import struct
+import subprocess
+import tempfile
+import unittest
+
+import harness
+
+CAPTION = "Пример работы с структурами"
+BOX_TITLE = "Placekeeper"
+DESIGNED = (372, 218, 316, 243)
+DESIGNED_BYTES = bytes.fromhex("74010000da0000003c010000f3000000")
+RECORD_SIZE = 16
+# The unprivileged user that the cases about permission bits run as; CI runs as root.
+NOBODY = (65534, 65534)
+SETTLE_TIMEOUT = 5.0
+INT_MIN = -2 ** 31
+INT_MAX = 2 ** 31 - 1
+
+
+def record(bounds):
+    return struct.pack("<4i", *bounds)
+
+
+def bounds_of(data):
+    return struct.unpack("<4i", data)
+
+
+class PlacekeeperTest(unittest.TestCase):
+    wm = "openbox"
+
+    def setUp(self):
+        self.session = harness.Session(self.wm)
+        self.addCleanup(self.session.close)
+        self.program = harness.program("placekeeper")
+        self.work = self.make_dir()
+
+    # -- fixtures -----------------------------------------------------------
+
+    def make_dir(self):
+        path = tempfile.mkdtemp(prefix="placekeeper-")
+        self.addCleanup(shutil.rmtree, path, ignore_errors=True)
+        # Cases may leave it unwritable; it must still go.
+        self.addCleanup(os.chmod, path, 0o755)
+        return path
+
+    def size_dat(self, directory=None):
+        return os.path.join(directory or self.work, "size.dat")
+
+    def put(self, data, directory=None):
+        with open(self.size_dat(directory), "wb") as f:
+            f.write(data)
+
+    def stored(self, directory=None):
+        with open(self.size_dat(directory), "rb") as f:
+            return f.read()
+
+    def give_to_nobody(self, *paths):
+        for path in paths:
+            os.chown(path, *NOBODY)
+
+    def hold_lock(self, path):
+        """Another program holding size.dat locked: flock(1), ended by its id."""
+        holder = self.session.spawn(["flock", "-n", path, "sh", "-c", "echo locked; exec sleep 60"],
+                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.assertEqual(holder.stdout.readline(), b"locked\n")
+        self.addCleanup(self.release, holder)
+        return holder
+
+    def release(self, holder):
+        # flock(1) waits for its child, which holds the lock too; end the child first.
+        for child in self.children(holder.pid):
+            try:
+                os.kill(child, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+        self.session.end(holder)
+        holder.stdout.close()
+
+    @staticmethod
+    def children(pid):
+        try:
+            with open(f"/proc/{pid}/task/{pid}/children") as f:
+                return [int(c) for c in f.read().split()]
+        except FileNotFoundError:
+            return []
+
+    # -- the program --------------------------------------------------------
+
+    def start(self, directory=None, user=None, extra_env=None, file_size_limit=None):
+        stderr = tempfile.TemporaryFile()
+        self.addCleanup(stderr.close)
+        if file_size_limit is None:
+            proc = self.session.start(self.program, directory or self.work, user=user, extra_env=extra_env,
+                                      stderr=stderr)
+        else:
+            def limit():
+                # A write past the limit then fails with EFBIG instead of ending the program.
+                signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+                resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, file_size_limit))
+            env = dict(self.session.env)
+            env.update(extra_env or {})
+            proc = self.session.spawn([self.program], cwd=directory or self.work, env=env, preexec_fn=limit,
+                                      stdout=subprocess.DEVNULL, stderr=stderr)
+        proc.captured_stderr = stderr
+        return proc
+
+    def main_window(self, proc):
+        return self.session.wait_window(CAPTION, pid=proc.pid)
+
+    def assert_outer(self, window, expected):
+        """The real outer frame: the client grown by the frame extents, and under a
+        reparenting window manager the frame window itself."""
+        try:
+            harness.wait_for(lambda: self.session.outer(window) == tuple(expected), SETTLE_TIMEOUT,
+                             f"outer frame {expected}")
+        except harness.Error:
+            pass
+        outer = self.session.outer(window)
+        self.assertEqual(outer, tuple(expected))
+        if self.wm:
+            self.assertEqual(self.session.geometry(self.session.frame_window(window)), outer)
+        return outer
+
+    def settled_outer(self, window):
+        """The outer frame once it stops changing."""
+        last = [None]
+
+        def steady():
+            now = self.session.outer(window)
+            same = now == last[0]
+            last[0] = now
+            return same
+        harness.wait_for(steady, SETTLE_TIMEOUT, "the frame to settle", interval=0.15)
+        return last[0]
+
+    def close_by_wm(self, window, how="wmctrl"):
+        if how == "wmctrl":
+            self.session.run("wmctrl", "-ic", hex(window))
+        elif how == "alt+f4":
+            self.session.activate(window)
+            self.session.key("alt+F4")
+        else:
+            self.session.request_close(window)
+
+    def assert_exits(self, proc):
+        self.assertEqual(self.session.wait_exit(proc), 0)
+        proc.captured_stderr.seek(0)
+        errors = proc.captured_stderr.read().decode(errors="replace")
+        for marker in ("X Error", "BadValue", "xcb error", "QXcbConnection: XCB error"):
+            self.assertNotIn(marker, errors)
+
+    def run_once(self, expected_outer, how="wmctrl", **start):
+        """Starts the program, checks where its window opened, closes it unmoved."""
+        proc = self.start(**start)
+        window = self.main_window(proc)
+        outer = self.assert_outer(window, expected_outer)
+        self.close_by_wm(window, how)
+        self.assert_exits(proc)
+        return outer
+
+    # -- the error box ------------------------------------------------------
+
+    def focus(self, window):
+        if self.wm:
+            self.session.activate(window)
+        else:
+            self.session.xdotool("windowfocus", "--sync", window)
+
+    def error_box(self, proc):
+        """Waits for the error box and returns (window, its text as Ctrl+C copies it)."""
+        box = self.session.wait_window(BOX_TITLE, pid=proc.pid)
+        self.focus(box)
+        marker = "<no box text>"
+        self.session.set_clipboard(marker)
+        self.session.key("ctrl+c")
+        copied = harness.wait_for(lambda: (lambda t: t if t != marker else None)(self.session.clipboard()), 3.0,
+                                  "the box's text")
+        lines = copied.splitlines()
+        self.assertEqual(lines[1], BOX_TITLE)
+        return box, lines[3]
+
+    def dismiss(self, box):
+        self.focus(box)
+        self.session.key("Return")
+        self.session.wait_gone(box)
+
+    def assert_refused_close(self, proc, window, text, how="wmctrl"):
+        """A close whose write fails: the box, then the window still there."""
+        self.close_by_wm(window, how)
+        box, shown = self.error_box(proc)
+        self.assertEqual(shown, text)
+        self.dismiss(box)
+        self.assertIsNone(proc.poll())
+        self.assertIn(window, self.session.windows(CAPTION, pid=proc.pid))
+
+    def assert_box_before_window(self, proc, text):
+        """At show: the box comes up while the window is not yet on the screen, and the
+        window then opens at its designed bounds."""
+        box, shown = self.error_box(proc)
+        self.assertEqual(shown, text)
+        self.assertEqual(self.session.windows(CAPTION, pid=proc.pid), [])
+        self.dismiss(box)
+        window = self.main_window(proc)
+        self.assert_outer(window, DESIGNED)
+        return window
+
+
+class Openbox(PlacekeeperTest):
+    wm = "openbox"
+
+    def test_first_run_opens_designed_and_writes_designed_record(self):
+        self.run_once(DESIGNED)
+        self.assertEqual(self.stored(), DESIGNED_BYTES)
+
+    def test_record_by_hand_comes_back_without_drift(self):
+        bounds = (150, 100, 420, 300)
+        self.put(record(bounds))
+        for how in ("alt+f4", "wmctrl", "alt+f4"):
+            self.run_once(bounds, how=how)
+            self.assertEqual(self.stored(), record(bounds))
+
+    def test_moved_and_resized_through_the_window_manager(self):
+        proc = self.start()
+        window = self.main_window(proc)
+        self.session.run("wmctrl", "-ir", hex(window), "-e", "0,500,300,450,320")
+        moved = self.settled_outer(window)
+        self.assertNotEqual(moved, DESIGNED)
+        self.session.xdotool("windowsize", window, 380, 260)
+        self.session.xdotool("windowmove", window, 40, 60)
+        moved = self.settled_outer(window)
+        self.close_by_wm(window, "alt+f4")
+        self.assert_exits(proc)
+        self.assertEqual(self.stored(), record(moved))
+        self.run_once(moved)
+        self.assertEqual(self.stored(), record(moved))
+
+    def test_maximised_records_maximised_rectangle_and_returns_normal(self):
+        proc = self.start()
+        window = self.main_window(proc)
+        self.session.run("wmctrl", "-ir", hex(window), "-b", "add,maximized_vert,maximized_horz")
+        harness.wait_for(lambda: "MAXIMIZED_HORZ" in self.session.wm_state(window), SETTLE_TIMEOUT, "maximised")
+        maximised = self.settled_outer(window)
+        self.assertGreater(maximised[2], DESIGNED[2])
+        self.close_by_wm(window)
+        self.assert_exits(proc)
+        self.assertEqual(self.stored(), record(maximised))
+
+        proc = self.start()
+        window = self.main_window(proc)
+        self.assert_outer(window, maximised)
+        self.assertNotIn("MAXIMIZED", self.session.wm_state(window))
+        self.close_by_wm(window)
+        self.assert_exits(proc)
+        self.assertEqual(self.stored(), record(maximised))
+
+    def test_minimised_records_restored_rectangle(self):
+        bounds = (200, 150, 360, 280)
+        self.put(record(bounds))
+        proc = self.start()
+        window = self.main_window(proc)
+        self.assert_outer(window, bounds)
+        self.session.xdotool("windowminimize", window)
+        harness.wait_for(lambda: "HIDDEN" in self.session.wm_state(window), SETTLE_TIMEOUT, "minimised")
+        self.close_by_wm(window)
+        self.assert_exits(proc)
+        self.assertEqual(self.stored(), record(bounds))
+        self.run_once(bounds)
+
+    def test_longer_file_is_read_and_left_a_record(self):
+        bounds = (90, 80, 330, 250)
+        self.put(record(bounds) + b"left over")
+        self.run_once(bounds)
+        self.assertEqual(self.stored(), record(bounds))
+
+    def test_short_files_hold_no_record(self):
+        for data in (b"", b"\x01", DESIGNED_BYTES[:15].replace(b"\x74", b"\x10")):
+            with self.subTest(length=len(data)):
+                self.put(data)
+                proc = self.start()
+                window = self.main_window(proc)
+                self.assert_outer(window, DESIGNED)
+                self.assertEqual(self.session.windows(BOX_TITLE, pid=proc.pid), [])
+                self.close_by_wm(window)
+                self.assert_exits(proc)
+                self.assertEqual(self.stored(), DESIGNED_BYTES)
+
+    def test_another_working_directory_has_its_own_file(self):
+        other = self.make_dir()
+        here, there = (120, 110, 400, 280), (300, 250, 350, 260)
+        self.put(record(here))
+        self.put(record(there), other)
+        self.run_once(there, directory=other)
+        self.run_once(here)
+        self.assertEqual(self.stored(), record(here))
+        self.assertEqual(self.stored(other), record(there))
+
+    def test_extreme_records_are_applied_as_far_as_x_allows(self):
+        for bounds in ((INT_MIN, INT_MIN, INT_MIN, INT_MIN), (INT_MAX, INT_MAX, INT_MAX, INT_MAX), (0, 0, 0, 0),
+                       (1, 1, 1, 1), (-100000, -100000, -100000, -100000), (INT_MIN, INT_MAX, 0, 1)):
+            with self.subTest(bounds=bounds):
+                self.put(record(bounds))
+                proc = self.start()
+                window = self.main_window(proc)
+                outer = self.settled_outer(window)
+                x, y, width, height = outer
+                self.assertTrue(-32768 <= x <= 32767 and -32768 <= y <= 32767, outer)
+                self.assertTrue(1 <= width <= 65535 and 1 <= height <= 65535, outer)
+                # Too small or too far off screen to grab: the window manager still closes it.
+                self.close_by_wm(window)
+                self.assert_exits(proc)
+                self.assertEqual(len(self.stored()), RECORD_SIZE)
+                self.assertEqual(self.stored(), record(outer))
+
+    def test_scale_factor_two_settles_once_and_never_drifts(self):
+        scale = {"QT_SCALE_FACTOR": "2"}
+        for bounds in ((151, 101, 421, 301), (150, 100, 420, 300)):
+            with self.subTest(bounds=bounds):
+                self.put(record(bounds))
+                proc = self.start(extra_env=scale)
+                window = self.main_window(proc)
+                first = self.settled_outer(window)
+                for value, wanted in zip(first, bounds):
+                    self.assertLessEqual(abs(value - wanted), 1, first)
+                self.close_by_wm(window)
+                self.assert_exits(proc)
+                self.assertEqual(self.stored(), record(first))
+                for _ in range(2):
+                    self.run_once(first, extra_env=scale)
+                    self.assertEqual(self.stored(), record(first))
+
+
+class OpenboxErrors(PlacekeeperTest):
+    wm = "openbox"
+
+    def test_locked_file_fails_at_show_and_at_close(self):
+        self.put(record((10, 20, 300, 200)))
+        holder = self.hold_lock(self.size_dat())
+        proc = self.start()
+        window = self.assert_box_before_window(
+            proc, f'Cannot open file "{self.size_dat()}". Resource temporarily unavailable.')
+        for how in ("wmctrl", "alt+f4"):
+            self.assert_refused_close(
+                proc, window, f'Cannot create file "{self.size_dat()}". Resource temporarily unavailable.', how)
+        self.assertEqual(self.stored(), record((10, 20, 300, 200)))
+        self.release(holder)
+        self.close_by_wm(window)
+        self.assert_exits(proc)
+        self.assertEqual(self.stored(), DESIGNED_BYTES)
+
+    def test_directory_named_size_dat(self):
+        os.mkdir(self.size_dat())
+        proc = self.start()
+        window = self.main_window(proc)
+        self.assertEqual(self.session.windows(BOX_TITLE, pid=proc.pid), [])
+        self.assert_outer(window, DESIGNED)
+        for _ in range(2):
+            self.assert_refused_close(proc, window, f'Cannot create file "{self.size_dat()}". Is a directory.')
+        os.rmdir(self.size_dat())
+        self.close_by_wm(window, "alt+f4")
+        self.assert_exits(proc)
+        self.assertEqual(self.stored(), DESIGNED_BYTES)
+
+    def test_read_only_file_as_unprivileged_user(self):
+        bounds = (60, 70, 340, 260)
+        self.put(record(bounds))
+        self.give_to_nobody(self.work, self.size_dat())
+        os.chmod(self.size_dat(), 0o444)
+        proc = self.start(user=NOBODY)
+        window = self.main_window(proc)
+        self.assert_outer(window, bounds)
+        for _ in range(2):
+            self.assert_refused_close(proc, window, f'Cannot create file "{self.size_dat()}". Permission denied.')
+        self.assertEqual(self.stored(), record(bounds))
+        os.chmod(self.size_dat(), 0o644)
+        self.close_by_wm(window)
+        self.assert_exits(proc)
+        self.assertEqual(self.stored(), record(bounds))
+
+    def test_unwritable_directory_as_unprivileged_user(self):
+        self.give_to_nobody(self.work)
+        os.chmod(self.work, 0o555)
+        proc = self.start(user=NOBODY)
+        window = self.main_window(proc)
+        self.assert_outer(window, DESIGNED)
+        for _ in range(2):
+            self.assert_refused_close(proc, window, f'Cannot create file "{self.size_dat()}". Permission denied.')
+        self.assertFalse(os.path.exists(self.size_dat()))
+        os.chmod(self.work, 0o755)
+        self.close_by_wm(window)
+        self.assert_exits(proc)
+        self.assertEqual(self.stored(), DESIGNED_BYTES)
+
+    def test_unreadable_file_as_unprivileged_user(self):
+        self.put(record((60, 70, 340, 260)))
+        self.give_to_nobody(self.work, self.size_dat())
+        os.chmod(self.size_dat(), 0o200)
+        proc = self.start(user=NOBODY)
+        window = self.assert_box_before_window(proc, f'Cannot open file "{self.size_dat()}". Permission denied.')
+        self.close_by_wm(window)
+        self.assert_exits(proc)
+        self.assertEqual(self.stored(), DESIGNED_BYTES)
+        self.assertEqual(os.stat(self.size_dat()).st_mode & 0o7777, 0o200)
+
+    def test_failing_write_keeps_the_old_record(self):
+        bounds = (60, 70, 340, 260)
+        self.put(record(bounds))
+        for limit in (0, 8):
+            with self.subTest(file_size_limit=limit):
+                proc = self.start(file_size_limit=limit)
+                window = self.main_window(proc)
+                self.assert_outer(window, bounds)
+                for _ in range(2):
+                    self.assert_refused_close(proc, window,
+                                              f'Cannot create file "{self.size_dat()}". File too large.')
+                self.assertEqual(self.stored(), record(bounds))
+                self.assertEqual(sorted(os.listdir(self.work)), ["size.dat"])
+                self.session.end(proc)
+
+
+class NoWindowManager(PlacekeeperTest):
+    wm = None
+
+    def test_designed_then_record_cycles_without_drift(self):
+        self.run_once(DESIGNED, how="delete")
+        self.assertEqual(self.stored(), DESIGNED_BYTES)
+        bounds = (33, 44, 555, 366)
+        self.put(record(bounds))
+        for _ in range(3):
+            self.run_once(bounds, how="delete")
+            self.assertEqual(self.stored(), record(bounds))
+
+    def test_error_boxes(self):
+        holder = self.hold_lock(os.path.join(self.work, "size.dat"))
+        proc = self.start()
+        window = self.assert_box_before_window(
+            proc, f'Cannot open file "{self.size_dat()}". Resource temporarily unavailable.')
+        self.assert_refused_close(
+            proc, window, f'Cannot create file "{self.size_dat()}". Resource temporarily unavailable.', "delete")
+        self.release(holder)
+        self.close_by_wm(window, "delete")
+        self.assert_exits(proc)
+        self.assertEqual(self.stored(), DESIGNED_BYTES)
+
+
+if __name__ == "__main__":
+    unittest.main()
