@@ -190,8 +190,22 @@ def pump():
         pass
 
 
+def wait_for(predicate, timeout, what):
+    """harness.wait_for over a changing tree: an object that went while it was being read
+    counts as a reading not yet true."""
+    def reading():
+        pump()
+        try:
+            return predicate()
+        except GLib.Error:
+            return None
+    return harness.wait_for(reading, timeout, what, interval=0.02)
+
+
 def children(accessible):
-    return [accessible.get_child_at_index(i) for i in range(accessible.get_child_count())]
+    # A child that is still being made, or that just went, reads as none.
+    found = (accessible.get_child_at_index(i) for i in range(accessible.get_child_count()))
+    return [child for child in found if child is not None]
 
 
 def interfaces(accessible):

@@ -26,7 +26,7 @@ class Huepicker(unittest.TestCase):
             listbox, field = a11y.children(form)
             # The focus arrives once the window manager has activated the window.
             try:
-                harness.wait_for(lambda: Atspi.StateType.FOCUSED in a11y.states(listbox), WAIT, "the focus")
+                a11y.wait_for(lambda: Atspi.StateType.FOCUSED in a11y.states(listbox), WAIT, "the focus")
             except harness.Error:
                 pass
             cls.at_start = {
@@ -53,7 +53,7 @@ class Huepicker(unittest.TestCase):
                 if Atspi.StateType.SELECTED in a11y.states(item)]
 
     def wait_field(self, field, expected):
-        harness.wait_for(lambda: a11y.text(field) == expected, WAIT, f"the field to read {expected!r}")
+        a11y.wait_for(lambda: a11y.text(field) == expected, WAIT, f"the field to read {expected!r}")
 
     def test_tree_roles_and_names(self):
         form, listbox, field = self.controls()
@@ -98,10 +98,10 @@ class Huepicker(unittest.TestCase):
         s = self.session
         s.activate(self.window)
         a11y.do_action(field, "SetFocus")
-        harness.wait_for(lambda: Atspi.StateType.FOCUSED in a11y.states(field), WAIT, "the focus in the field")
+        a11y.wait_for(lambda: Atspi.StateType.FOCUSED in a11y.states(field), WAIT, "the focus in the field")
         s.key("ctrl+a", "BackSpace")
         s.type("мой")
-        harness.wait_for(lambda: a11y.text(field) == "мой", WAIT, "the typed text")
+        a11y.wait_for(lambda: a11y.text(field) == "мой", WAIT, "the typed text")
         self.assertEqual(self.selected(listbox), [1])
         self.assertTrue(Atspi.Table.add_row_selection(listbox, 4))
         self.wait_field(field, ENTRIES[4])
@@ -115,9 +115,9 @@ class Huepicker(unittest.TestCase):
         s.activate(self.window)
         # Tab from the field: the list offers no focus action of its own.
         a11y.do_action(field, "SetFocus")
-        harness.wait_for(lambda: Atspi.StateType.FOCUSED in a11y.states(field), WAIT, "the focus in the field")
+        a11y.wait_for(lambda: Atspi.StateType.FOCUSED in a11y.states(field), WAIT, "the focus in the field")
         s.key("shift+Tab")
-        harness.wait_for(lambda: Atspi.StateType.FOCUSED in a11y.states(listbox), WAIT, "the focus in the list")
+        a11y.wait_for(lambda: Atspi.StateType.FOCUSED in a11y.states(listbox), WAIT, "the focus in the list")
         for row in (7, 8):
             s.key("Down")
             self.wait_field(field, ENTRIES[row])

@@ -44,10 +44,13 @@ class Placekeeper(unittest.TestCase):
     def boxes(self):
         return [c for c in a11y.children(self.app) if c.get_role() in (Atspi.Role.ALERT, Atspi.Role.DIALOG)]
 
+    def texts(self, box):
+        return [label.get_name() for label in a11y.find(box, Atspi.Role.LABEL)]
+
     def request_close(self):
         self.session.activate(self.window)
         self.session.key("alt+F4")
-        return harness.wait_for(lambda: self.boxes(), WAIT, "the error box")[0]
+        return a11y.wait_for(lambda: self.boxes(), WAIT, "the error box")[0]
 
     def test_window_with_its_caption(self):
         (role, name, child_count, states), = self.at_start
@@ -61,20 +64,20 @@ class Placekeeper(unittest.TestCase):
         for attempt in (1, 2):
             with self.subTest(attempt=attempt):
                 box = self.request_close()
-                if attempt == 1:
-                    print("\n" + a11y.listing(box))
                 self.assertEqual(box.get_role(), Atspi.Role.ALERT)
                 self.assertEqual(box.get_name(), "Placekeeper")
-                harness.wait_for(lambda: Atspi.StateType.ACTIVE in a11y.states(box), WAIT, "the box to be active")
-                texts = [label.get_name() for label in a11y.find(box, Atspi.Role.LABEL)]
-                self.assertEqual(texts, [expected])
+                a11y.wait_for(lambda: Atspi.StateType.ACTIVE in a11y.states(box), WAIT, "the box to be active")
+                # The box may still be filling in when it is first seen.
+                a11y.wait_for(lambda: self.texts(box) == [expected], WAIT, f"the box to read {expected!r}")
+                if attempt == 1:
+                    print("\n" + a11y.listing(box))
                 ok, = a11y.find(box, Atspi.Role.PUSH_BUTTON)
                 self.assertEqual(ok.get_name(), "OK")
                 a11y.do_action(ok, "Press")
-                harness.wait_for(lambda: not self.boxes(), WAIT, "the box to go")
+                a11y.wait_for(lambda: not self.boxes(), WAIT, "the box to go")
                 # The close did not take place.
                 self.assertIsNone(self.proc.poll())
-                self.assertEqual([f.get_name() for f in self.frames()], [CAPTION])
+                a11y.wait_for(lambda: [f.get_name() for f in self.frames()] == [CAPTION], WAIT, "the window alone")
                 self.assertEqual(self.session.windows(CAPTION, pid=self.proc.pid), [self.window])
 
         os.rmdir(self.blocker)

@@ -34,7 +34,7 @@ class Sizeprobe(unittest.TestCase):
             controls = a11y.children(a11y.children(cls.app)[0])
             # The focus arrives once the window manager has activated the window.
             try:
-                harness.wait_for(lambda: any(Atspi.StateType.FOCUSED in a11y.states(c) for c in controls),
+                a11y.wait_for(lambda: any(Atspi.StateType.FOCUSED in a11y.states(c) for c in controls),
                                  5.0, "the focus")
             except harness.Error:
                 pass
@@ -111,7 +111,7 @@ class Sizeprobe(unittest.TestCase):
                 a11y.set_text(edit1, name)
                 self.assertEqual(a11y.text(edit1), name)
                 a11y.do_action(button1, "Press")
-                harness.wait_for(lambda: a11y.text(edit2) == shown, 5.0, f"Edit2 to read {shown!r}")
+                a11y.wait_for(lambda: a11y.text(edit2) == shown, 5.0, f"Edit2 to read {shown!r}")
         # What was set through AT-SPI is what the user sees in the field.
         a11y.set_text(edit1, "kilo.bin")
         self.assertEqual(self.session.read_field(self.window, *EDIT1), "kilo.bin")
@@ -121,10 +121,10 @@ class Sizeprobe(unittest.TestCase):
         s = self.session
         s.activate(self.window)
         a11y.do_action(edit1, "SetFocus")
-        harness.wait_for(lambda: Atspi.StateType.FOCUSED in a11y.states(edit1), 5.0, "the focus in Edit1")
+        a11y.wait_for(lambda: Atspi.StateType.FOCUSED in a11y.states(edit1), 5.0, "the focus in Edit1")
         s.key("ctrl+a", "BackSpace")
         s.type("файл")
-        harness.wait_for(lambda: a11y.text(edit1) == "файл", 5.0, "the typed text in Edit1")
+        a11y.wait_for(lambda: a11y.text(edit1) == "файл", 5.0, "the typed text in Edit1")
 
 
 if __name__ == "__main__":
