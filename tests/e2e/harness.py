@@ -278,8 +278,16 @@ class Session:
     def click(self, window, x, y, button=1):
         """Clicks at (x, y) of the window's client area."""
         wx, wy, _, _ = self.geometry(window)
-        self.xdotool("mousemove", "--sync", wx + x, wy + y)
+        target = (wx + x, wy + y)
+        # --sync waits for the pointer to move, which never happens when it is there already.
+        if self.pointer() != target:
+            self.xdotool("mousemove", "--sync", *target)
         self.xdotool("click", button)
+
+    def pointer(self):
+        out = self.xdotool("getmouselocation", "--shell")
+        values = dict(line.split("=", 1) for line in out.split())
+        return (int(values["X"]), int(values["Y"]))
 
     def key(self, *keys):
         self.xdotool("key", "--clearmodifiers", *keys)

@@ -1,0 +1,216 @@
+"""huepicker as a user meets it: the real program under Xvfb, driven with xdotool."""
+
+import os
+import unittest
+
+import harness
+
+DESIGNED_FRAME = (560, 316, 267, 202)
+ENTRIES = [
+    "Белый", "Красный", "Жёлтый", "Зелёный", "Чёрный", "Оранжевый",
+    "Фиолетовый", "Бирюзовый", "Салатневый", "Голубой", "Вибирай себе любой :)",
+]
+LAST = len(ENTRIES) - 1
+
+# The list's viewport in the client area: the list at 8,8 inside a frame of one pixel,
+# 225 x 127 beside the scroll bar; rows of 13 pixels.
+VIEWPORT = (9, 9, 225, 127)
+ROW_HEIGHT = 13
+# Rows wholly in view at the top, and the first row in view once scrolled to the bottom.
+ROWS_IN_VIEW = 9
+BOTTOM_TOP_ROW = len(ENTRIES) - ROWS_IN_VIEW
+EDIT1 = (8 + 120, 144 + 10)
+WHEEL_UP, WHEEL_DOWN = 4, 5
+
+
+def artifact(name):
+    artifacts = os.environ.get("E2E_ARTIFACTS")
+    return os.path.join(artifacts, name) if artifacts else None
+
+
+class Picker:
+    """One running huepicker."""
+
+    def __init__(self, session):
+        self.session = session
+        self.proc = session.start(harness.program("huepicker"), cwd=session.tmp.name)
+        self.window = session.wait_window("Form1", pid=self.proc.pid)
+        session.activate(self.window)
+        self.top_row = 0
+
+    def field(self):
+        """Edit1's text, read through the clipboard; leaves the focus in Edit1."""
+        return self.session.read_field(self.window, *EDIT1)
+
+    def back_to_list(self):
+        self.session.key("shift+Tab")
+
+    def scroll_to(self, row):
+        """Scrolls with the mouse wheel over the list until the row is wholly in view."""
+        wanted = 0 if row < ROWS_IN_VIEW else BOTTOM_TOP_ROW
+        if wanted != self.top_row:
+            x, y, w, h = VIEWPORT
+            self.session.click(self.window, x + w // 2, y + h // 2,
+                               button=WHEEL_DOWN if wanted > self.top_row else WHEEL_UP)
+            self.top_row = wanted
+
+    def click_entry(self, row, modifier=None):
+        self.scroll_to(row)
+        x, y, _, _ = VIEWPORT
+        point = (x + 40, y + (row - self.top_row) * ROW_HEIGHT + ROW_HEIGHT // 2)
+        if modifier:
+            self.session.xdotool("keydown", modifier)
+        try:
+            self.session.click(self.window, *point)
+        finally:
+            if modifier:
+                self.session.xdotool("keyup", modifier)
+
+    def type_into_field(self, text):
+        self.session.click(self.window, *EDIT1)
+        self.session.key("ctrl+a")
+        self.session.type(text)
+
+    def shot(self, name):
+        path = artifact(name) or os.path.join(self.session.tmp.name, name)
+        self.session.screenshot(path, self.window)
+        return path
+
+    def viewport_pixels(self, path):
+        """The list viewport's pixels in a screenshot of the outer frame, as rows of RGB."""
+        left, _, top, _ = self.session.extents(self.window)
+        x, y, w, h = VIEWPORT
+        data = self.session.run("convert", path, "+repage", "-crop", f"{w}x{h}+{left + x}+{top + y}", "+repage",
+                                "-depth", "8", "rgb:-")
+        return [[tuple(data[(j * w + i) * 3:(j * w + i) * 3 + 3]) for i in range(w)] for j in range(h)]
+
+
+def is_highlight(pixel):
+    r, g, b = pixel
+    return b > r + 60
+
+
+def selected_band(pixels):
+    """The viewport rows that the selection's highlight fills, first and last."""
+    width = len(pixels[0])
+    rows = [j for j, row in enumerate(pixels) if sum(is_highlight(p) for p in row) > width // 2]
+    return (rows[0], rows[-1]) if rows else None
+
+
+class Window(unittest.TestCase):
+    def test_frame_title_and_start_state(self):
+        with harness.Session(wm="openbox") as session:
+            picker = Picker(session)
+            self.assertEqual(session.outer(picker.window), DESIGNED_FRAME)
+            self.assertEqual(session.geometry(session.frame_window(picker.window)), DESIGNED_FRAME)
+            self.assertEqual(session.title(picker.window), "Form1")
+
+            start = picker.shot("huepicker-start.png")
+            self.assertIsNone(selected_band(picker.viewport_pixels(start)), "an entry is selected at start")
+            # The list holds the focus with no entry even marked current: Ctrl+C there
+            # would copy the current entry, and the first Down selects the first entry.
+            session.set_clipboard("<nothing current>")
+            session.key("ctrl+c")
+            self.assertEqual(session.clipboard(), "<nothing current>")
+            session.key("Down")
+            self.assertEqual(picker.field(), ENTRIES[0])
+
+    def test_field_is_empty_at_start(self):
+        with harness.Session(wm="openbox") as session:
+            picker = Picker(session)
+            self.assertEqual(picker.field(), "")
+            # Back in the list by Tab, still nothing marked: Down selects the first entry.
+            picker.back_to_list()
+            session.key("Down")
+            self.assertEqual(picker.field(), ENTRIES[0])
+
+    def test_closing_ends_the_program(self):
+        with harness.Session(wm="openbox") as session:
+            picker = Picker(session)
+            picker.click_entry(3)
+            session.key("alt+F4")
+            self.assertEqual(session.wait_exit(picker.proc), 0)
+
+
+class Keyboard(unittest.TestCase):
+    def test_every_key_copies_the_entry_it_reaches(self):
+        # Every entry, in no particular order, and each navigation key more than once.
+        route = [
+            ("Down", 0), ("Next", 8), ("Down", 9), ("Prior", 1), ("Down", 2), ("End", LAST),
+            ("Prior", 2), ("Down", 3), ("Down", 4), ("Down", 5), ("Down", 6), ("Down", 7),
+            ("Up", 6), ("Home", 0), ("Up", 0), ("End", LAST), ("Down", LAST),
+        ]
+        self.assertEqual({row for _, row in route}, set(range(len(ENTRIES))))
+        with harness.Session(wm="openbox") as session:
+            picker = Picker(session)
+            for step, (key, row) in enumerate(route):
+                with self.subTest(step=step, key=key):
+                    session.key(key)
+                    shot = picker.shot(f"huepicker-key-{step:02d}.png")
+                    self.assertEqual(picker.field(), ENTRIES[row])
+                    self.check_fully_visible(picker, shot, row)
+                    picker.back_to_list()
+
+    def check_fully_visible(self, picker, shot, row):
+        """The selected row lies wholly inside the viewport and its text ends short of
+        the viewport's right edge."""
+        pixels = picker.viewport_pixels(shot)
+        band = selected_band(pixels)
+        self.assertIsNotNone(band, ENTRIES[row])
+        first, last = band
+        self.assertEqual(last - first + 1, ROW_HEIGHT, ENTRIES[row])
+        width = len(pixels[0])
+        ink = [i for j in range(first, last + 1) for i, p in enumerate(pixels[j]) if not is_highlight(p)]
+        self.assertTrue(ink, f"no text drawn for {ENTRIES[row]}")
+        self.assertLess(max(ink), width - 3, f"{ENTRIES[row]} runs into the edge")
+        self.assertGreater(min(ink), 0, ENTRIES[row])
+
+
+class Mouse(unittest.TestCase):
+    def test_a_click_copies_each_entry(self):
+        order = [6, 0, LAST, 3, 9, 1, 8, 2, 7, 4, 5]
+        self.assertEqual(sorted(order), list(range(len(ENTRIES))))
+        with harness.Session(wm="openbox") as session:
+            picker = Picker(session)
+            for row in order:
+                with self.subTest(entry=ENTRIES[row]):
+                    picker.click_entry(row)
+                    self.assertEqual(picker.field(), ENTRIES[row])
+            path = artifact("huepicker.png")
+            if path:
+                picker.click_entry(2)
+                session.screenshot(path, picker.window)
+
+
+class Typing(unittest.TestCase):
+    def test_typed_text_stays_until_the_selection_changes(self):
+        typed = "мой цвет"
+        with harness.Session(wm="openbox") as session:
+            picker = Picker(session)
+            picker.click_entry(4)
+            self.assertEqual(picker.field(), ENTRIES[4])
+
+            picker.type_into_field(typed)
+            self.assertEqual(picker.field(), typed)
+            # Neither a click nor Ctrl+click on the selected entry changes the selection.
+            picker.click_entry(4)
+            self.assertEqual(picker.field(), typed)
+            picker.click_entry(4, modifier="ctrl")
+            self.assertEqual(picker.field(), typed)
+            # Back in the list: Tab, Space and Ctrl+Space select nothing new.
+            picker.back_to_list()
+            session.key("space")
+            session.key("ctrl+space")
+            self.assertEqual(picker.field(), typed)
+            # Moving the selection overwrites the typing.
+            picker.back_to_list()
+            session.key("Down")
+            self.assertEqual(picker.field(), ENTRIES[5])
+
+            picker.type_into_field(typed)
+            picker.click_entry(LAST)
+            self.assertEqual(picker.field(), ENTRIES[LAST])
+
+
+if __name__ == "__main__":
+    unittest.main()
