@@ -10,10 +10,17 @@ TForm1::TForm1(QWidget *parent)
     // Mouse input reaches the list through its viewport, keys and focus the list itself.
     ui.ListBox1->installEventFilter(this);
     ui.ListBox1->viewport()->installEventFilter(this);
+    // What an assistive technology asks for arrives at the accessibility bridge's D-Bus
+    // object, which only the application sees.
+    QCoreApplication::instance()->installEventFilter(this);
 }
 
 bool TForm1::isListInput(const QObject *watched, const QEvent *event) const
 {
+    // A screen reader or switch access choosing an entry chooses it for the user; its
+    // requests are calls delivered to the bridge's D-Bus object.
+    if (event->type() == QEvent::MetaCall && watched->inherits("QDBusVirtualObject"))
+        return true;
     if (watched == ui.ListBox1) {
         switch (event->type()) {
         case QEvent::KeyPress:
@@ -59,8 +66,14 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
 
 void TForm1::settleList(QListWidgetItem *selectedBefore)
 {
-    if (!ui.ListBox1->selectedItems().isEmpty())
+    if (!ui.ListBox1->selectedItems().isEmpty()) {
+        // An entry chosen through the accessibility interface becomes current as a click
+        // makes it, so that the arrow keys go on from there.
+        QListWidgetItem *const selected = ui.ListBox1->selectedItems().constFirst();
+        if (ui.ListBox1->currentItem() != selected)
+            ui.ListBox1->setCurrentItem(selected, QItemSelectionModel::NoUpdate);
         return;
+    }
     if (selectedBefore) {
         // Ctrl+click or Ctrl+Space would leave a single-selection list with nothing chosen;
         // the entry stays selected and the field keeps what it shows.

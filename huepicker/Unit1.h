@@ -22,7 +22,7 @@ private:
     void settleList(QListWidgetItem *selectedBefore);
 
     Ui::TForm1 ui;
-    // True while the user's input, or the focus, is being delivered to the list: only a
-    // selection change made then is the user's click.
+    // True while the user's input, the focus, or an assistive technology's request is
+    // being delivered: only a selection change made then is the user's click.
     bool m_deliveringInput = false;
 };
