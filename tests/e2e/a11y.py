@@ -35,7 +35,10 @@ START_TIMEOUT = 10.0
 END_TIMEOUT = 5.0
 PR_SET_CHILD_SUBREAPER = 36
 
+# The accessibility bus this process reads, once it reads one.
 _bound_to = None
+# The process ids behind the pidfds held.
+_pids = {}
 
 
 class Session(harness.Session):
@@ -131,9 +134,27 @@ class Session(harness.Session):
     # -- life cycle ---------------------------------------------------------
 
     def close(self):
+        try:
+            self._end_clients()
+        finally:
+            try:
+                # The registry; the accessibility bus, whose end ends the launcher; the
+                # launcher and the session bus.
+                for fd in (self._registry, self._a11y_daemon):
+                    _end_pidfd(fd)
+                self._registry = self._a11y_daemon = None
+                for proc in reversed(self._stack):
+                    self.end(proc)
+                self._stack = []
+            finally:
+                # The X server and the window manager last, as ever.
+                super().close()
+
+    def _end_clients(self):
+        """Ends what started after the stack, the programs first, then whatever the buses
+        or our processes started besides, and closes this process's connections."""
         ours = {p.pid for p in self.processes}
         strays = [_pidfd(pid) for pid in self._strays(ours)]
-        # The stack came right after the window manager; what started later goes first.
         later = self.processes[self.processes.index(self._stack[0]):] if self._stack else []
         for proc in reversed(later):
             if proc not in self._stack:
@@ -146,15 +167,6 @@ class Session(harness.Session):
             if bus is not None and not bus.is_closed():
                 bus.close_sync(None)
         self._a11y_bus = self._session_bus = None
-        # The registry; the accessibility bus, whose end ends the launcher; the launcher
-        # and the session bus. The X server and the window manager last, as ever.
-        for fd in (self._registry, self._a11y_daemon):
-            _end_pidfd(fd)
-        self._registry = self._a11y_daemon = None
-        for proc in reversed(self._stack):
-            self.end(proc)
-        self._stack = []
-        super().close()
 
     def _peer_pid(self, bus, name):
         return _call(bus, *DBUS, "GetConnectionUnixProcessID", ("s", name), "(u)")[0]
@@ -299,9 +311,6 @@ def _call(bus, destination, path, interface, method, args, reply_type):
                           GLib.VariantType(reply_type) if reply_type else None,
                           Gio.DBusCallFlags.NONE, CALL_TIMEOUT_MS, None)
     return reply.unpack() if reply is not None else ()
-
-
-_pids = {}
 
 
 def _become_subreaper():

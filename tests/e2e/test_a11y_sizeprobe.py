@@ -10,6 +10,7 @@ from a11y import Atspi
 
 EDIT1 = (136 + 90, 16 + 10)
 KILO = 1024
+WAIT = 5.0
 
 
 def program_environment(pid):
@@ -35,7 +36,7 @@ class Sizeprobe(unittest.TestCase):
             # The focus arrives once the window manager has activated the window.
             try:
                 a11y.wait_for(lambda: any(Atspi.StateType.FOCUSED in a11y.states(c) for c in controls),
-                                 5.0, "the focus")
+                              WAIT, "the focus")
             except harness.Error:
                 pass
             cls.at_start = [(a11y.text(c) if "Text" in a11y.interfaces(c) else None, a11y.states(c))
@@ -111,7 +112,7 @@ class Sizeprobe(unittest.TestCase):
                 a11y.set_text(edit1, name)
                 self.assertEqual(a11y.text(edit1), name)
                 a11y.do_action(button1, "Press")
-                a11y.wait_for(lambda: a11y.text(edit2) == shown, 5.0, f"Edit2 to read {shown!r}")
+                a11y.wait_for(lambda: a11y.text(edit2) == shown, WAIT, f"Edit2 to read {shown!r}")
         # What was set through AT-SPI is what the user sees in the field.
         a11y.set_text(edit1, "kilo.bin")
         self.assertEqual(self.session.read_field(self.window, *EDIT1), "kilo.bin")
@@ -121,10 +122,10 @@ class Sizeprobe(unittest.TestCase):
         s = self.session
         s.activate(self.window)
         a11y.do_action(edit1, "SetFocus")
-        a11y.wait_for(lambda: Atspi.StateType.FOCUSED in a11y.states(edit1), 5.0, "the focus in Edit1")
+        a11y.wait_for(lambda: Atspi.StateType.FOCUSED in a11y.states(edit1), WAIT, "the focus in Edit1")
         s.key("ctrl+a", "BackSpace")
         s.type("файл")
-        a11y.wait_for(lambda: a11y.text(edit1) == "файл", 5.0, "the typed text in Edit1")
+        a11y.wait_for(lambda: a11y.text(edit1) == "файл", WAIT, "the typed text in Edit1")
 
 
 if __name__ == "__main__":
