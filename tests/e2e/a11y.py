@@ -280,7 +280,7 @@ def find(root, role, name=None):
 
 
 def listing(root, depth=0):
-    """The tree as a screen reader's inspector shows it: role, name, relations."""
+    """The tree as an accessibility browser shows it: role, name, relations, actions."""
     line = f"{'  ' * depth}{root.get_role_name()} {root.get_name()!r}"
     for nick, targets in sorted(relations(root).items()):
         line += f"  {nick} " + ", ".join(f"{t.get_role_name()} {t.get_name()!r}" for t in targets)
