@@ -11,18 +11,9 @@ class TForm1 : public Platform::TForm
 public:
     explicit TForm1(QWidget *parent = nullptr);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private Q_SLOTS:
     void ListBox1Click();
 
 private:
-    bool isListInput(const QObject *watched, const QEvent *event) const;
-    void settleList(QListWidgetItem *selectedBefore);
-
     Ui::TForm1 ui;
-    // True while the user's input, or the focus, is being delivered to the list: only a
-    // selection change made then is the user's click.
-    bool m_deliveringInput = false;
 };

@@ -1,5 +1,6 @@
 #include "tform.h"
 
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QShowEvent>
 #include <QScreen>
@@ -27,6 +28,14 @@ constexpr int CoordinateMax = 32767;
 constexpr int SizeMin = 1;
 constexpr int SizeMax = 32767;
 
+// Screen readers take a top-level window by its role; a plain widget would be a filler.
+QAccessibleInterface *formAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String(TForm::staticMetaObject.className()) && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+    return nullptr;
+}
+
 } // namespace
 
 TForm::TForm(QWidget *parent)
@@ -37,6 +46,7 @@ TForm::TForm(QWidget *parent)
     setFont(font);
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
+    QAccessible::installFactory(formAccessible);
 }
 
 TForm::~TForm() = default;

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "boundsfile.h"
+#include "lockholder.h"
 #include "exception.h"
 
 namespace {
@@ -63,32 +64,6 @@ const QString SizeDat = QStringLiteral("size.dat");
 // The target of the symbolic link of the Symlink layout.
 const QString LinkTarget = QStringLiteral("real.dat");
 
-// Holds an flock(2) on a file from another process, as another program would.
-class LockHolder
-{
-public:
-    explicit LockHolder(const QString &path)
-    {
-        m_process.start(QStringLiteral("flock"),
-                        { QStringLiteral("-n"), path, QStringLiteral("sh"), QStringLiteral("-c"),
-                          QStringLiteral("echo locked; exec cat") });
-    }
-    ~LockHolder()
-    {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(ProcessTimeoutMs)) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
-    }
-    bool waitLocked()
-    {
-        return m_process.waitForReadyRead(ProcessTimeoutMs) && m_process.readAll().startsWith("locked");
-    }
-
-private:
-    QProcess m_process;
-};
 
 } // namespace
 

@@ -11,6 +11,7 @@
 
 #include "MainModule.h"
 #include "boundsfile.h"
+#include "lockholder.h"
 
 namespace {
 
@@ -59,32 +60,6 @@ ShownBox captureErrorBox(const QWidget &form, Trigger trigger)
     return shown;
 }
 
-// Holds an flock(2) on a file from another process, as another program would.
-class LockHolder
-{
-public:
-    explicit LockHolder(const QString &path)
-    {
-        m_process.start(QStringLiteral("flock"),
-                        { QStringLiteral("-n"), path, QStringLiteral("sh"), QStringLiteral("-c"),
-                          QStringLiteral("echo locked; exec cat") });
-    }
-    ~LockHolder()
-    {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(ProcessTimeoutMs)) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
-    }
-    bool waitLocked()
-    {
-        return m_process.waitForReadyRead(ProcessTimeoutMs) && m_process.readAll().startsWith("locked");
-    }
-
-private:
-    QProcess m_process;
-};
 
 QRect boundsOf(const Platform::TForm &form)
 {

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -81,6 +82,7 @@ private Q_SLOTS:
     void clampedToWindowSystem_data();
     void clampedToWindowSystem();
     void boundsBeforeAndAfterShow();
+    void accessibleAsWindowWithItsCaption();
 };
 
 void TestPlatform::titleIsExecutableNameCapitalised()
@@ -232,6 +234,16 @@ void TestPlatform::boundsBeforeAndAfterShow()
     form.setHeight(100);
     QCOMPARE(form.outerBounds(), QRect(10, 218, 316, 100));
     QCOMPARE(form.property("Width").toInt(), 316);
+}
+
+void TestPlatform::accessibleAsWindowWithItsCaption()
+{
+    RaisingForm form;
+    form.setWindowTitle(QStringLiteral("Пример работы с структурами"));
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(&form);
+    QVERIFY(window);
+    QCOMPARE(window->role(), QAccessible::Window);
+    QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Пример работы с структурами"));
 }
 
 QTEST_MAIN(TestPlatform)

@@ -4,6 +4,7 @@ manager, the program under test, and the tools a user's hands stand in for.
 Every process started here is ended by its id when the session closes."""
 
 import ctypes
+import ctypes
 import os
 import re
 import shutil
@@ -18,6 +19,15 @@ WINDOW_TIMEOUT = 10.0
 
 class Error(Exception):
     pass
+
+
+_libc = ctypes.CDLL(None, use_errno=True)
+_PR_SET_PDEATHSIG = 1
+
+
+def _die_with_parent():
+    # A test that dies before it can clean up takes what it started with it.
+    _libc.prctl(_PR_SET_PDEATHSIG, signal.SIGKILL)
 
 
 def wait_for(predicate, timeout, what, interval=0.02):
@@ -75,6 +85,7 @@ class Session:
     def spawn(self, argv, **kwargs):
         kwargs.setdefault("env", self.env)
         kwargs.setdefault("stdin", subprocess.DEVNULL)
+        kwargs.setdefault("preexec_fn", _die_with_parent)
         proc = subprocess.Popen(argv, **kwargs)
         self.processes.append(proc)
         return proc

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QListWidget>
+
+namespace Platform {
+
+// The list box: single selection, and OnClick whenever the user changes the selection,
+// by mouse, by keyboard or through an assistive technology. A change the program makes
+// raises nothing.
+class TListBox : public QListWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(int ItemIndex READ ItemIndex)
+
+public:
+    explicit TListBox(QWidget *parent = nullptr);
+    ~TListBox() override;
+
+    // The selected entry's index, or -1 while none is selected.
+    int ItemIndex() const;
+
+Q_SIGNALS:
+    void OnClick(QObject *Sender);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
+
+private:
+    template <typename Delivery>
+    void asUser(Delivery &&delivery);
+    void settle(int selectedBefore);
+
+    // True while the user's input is being delivered: only a change made then is a click.
+    bool m_userInput = false;
+};
+
+} // namespace Platform

@@ -1,0 +1,372 @@
+"""A desktop session with the Linux accessibility stack, for end-to-end tests: a private
+D-Bus session bus, the AT-SPI bus launcher with its bus and registry, accessibility
+switched on before any program starts, and this process as the screen reader that
+reads the programs' accessible trees.
+
+The stack starts as a desktop starts it: the session bus, then the launcher as its
+autostart entry runs it, then org.a11y.Status.IsEnabled set the way a screen reader
+sets it. Programs started afterwards find accessibility on, with no variable of their
+own. Every process of the stack, those that the buses start included, is ended by its
+id when the session closes.
+
+libatspi binds a process to one accessibility bus for its lifetime, so a process holds
+one such session: one test class per process, as CTest runs them."""
+
+import ctypes
+import os
+import select
+import signal
+import subprocess
+import warnings
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi, Gio, GLib  # noqa: E402
+
+import harness  # noqa: E402
+
+BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+REGISTRY = "org.a11y.atspi.Registry"
+DBUS = ("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus")
+A11Y_BUS = ("org.a11y.Bus", "/org/a11y/bus")
+CALL_TIMEOUT_MS = 5000
+START_TIMEOUT = 10.0
+END_TIMEOUT = 5.0
+PR_SET_CHILD_SUBREAPER = 36
+
+# The accessibility bus this process reads, once it reads one.
+_bound_to = None
+# The process ids behind the pidfds held.
+_pids = {}
+
+
+class Session(harness.Session):
+    def __init__(self, wm="openbox", **kwargs):
+        global _bound_to
+        if _bound_to is not None:
+            raise harness.Error("this process already reads another accessibility bus; "
+                                "run each test class in a process of its own")
+        _become_subreaper()
+        self._stack = []
+        self._registry = None
+        self._a11y_daemon = None
+        self.a11y_address = None
+        self._session_bus = None
+        self._a11y_bus = None
+        super().__init__(wm=wm, **kwargs)
+        try:
+            self._start_stack()
+        except BaseException:
+            self.close()
+            raise
+        _bound_to = self.a11y_address
+        # This process is the screen reader: it reads the session's accessibility bus and
+        # never a bus of the desktop it runs on.
+        os.environ["AT_SPI_BUS_ADDRESS"] = self.a11y_address
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = self.env["DBUS_SESSION_BUS_ADDRESS"]
+
+    def _start_stack(self):
+        bus_path = os.path.join(self.env["XDG_RUNTIME_DIR"], "bus")
+        daemon = self.spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1",
+                             f"--address=unix:path={bus_path}"],
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self._stack.append(daemon)
+        address = _read_line(daemon.stdout, START_TIMEOUT)
+        daemon.stdout.close()
+        if not address:
+            raise harness.Error("the session bus did not start")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        self._session_bus = _connect(address)
+
+        # The memory backend keeps the launcher's settings in the session, and starts
+        # no settings service on the bus.
+        launcher = self.spawn([BUS_LAUNCHER, "--launch-immediately"],
+                              env=dict(self.env, GSETTINGS_BACKEND="memory"),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self._stack.append(launcher)
+
+        def launched():
+            if launcher.poll() is not None:
+                raise harness.Error(f"{BUS_LAUNCHER} ended with {launcher.returncode}")
+            return _call(self._session_bus, *DBUS, "NameHasOwner", ("s", A11Y_BUS[0]), "(b)")[0]
+        harness.wait_for(launched, START_TIMEOUT, "the accessibility bus launcher")
+        self.a11y_address = _call(self._session_bus, *A11Y_BUS, "org.a11y.Bus", "GetAddress", None, "(s)")[0]
+        self._a11y_bus = _connect(self.a11y_address)
+        self._a11y_daemon = _pidfd(self._peer_pid(self._a11y_bus, DBUS[0]))
+
+        self.set_enabled(True)
+        # The registry, as the accessibility bus starts it for the first screen reader.
+        _call(self._a11y_bus, *DBUS, "StartServiceByName", ("su", REGISTRY, 0), "(u)")
+        self._registry = _pidfd(self._peer_pid(self._a11y_bus, REGISTRY))
+
+    # -- the desktop's switch -----------------------------------------------
+
+    def set_enabled(self, enabled):
+        _call(self._session_bus, *A11Y_BUS, "org.freedesktop.DBus.Properties", "Set",
+              ("ssv", "org.a11y.Status", "IsEnabled", GLib.Variant("b", enabled)), None)
+
+    def enabled(self):
+        value = _call(self._session_bus, *A11Y_BUS, "org.freedesktop.DBus.Properties", "Get",
+                      ("ss", "org.a11y.Status", "IsEnabled"), "(v)")[0]
+        return bool(value)
+
+    # -- the programs as a screen reader sees them --------------------------
+
+    def application(self, proc, timeout=START_TIMEOUT):
+        """The program's application object, once its first window is in the tree."""
+        def found():
+            pump()
+            if proc.poll() is not None:
+                raise harness.Error(f"process {proc.pid} ended with {proc.returncode}")
+            desktop = Atspi.get_desktop(0)
+            for app in children(desktop):
+                try:
+                    if app.get_process_id() == proc.pid and app.get_child_count() > 0:
+                        # Read what the program says now, not what was said earlier.
+                        app.set_cache_mask(Atspi.Cache.NONE)
+                        return app
+                except GLib.Error:
+                    continue
+            return None
+        return harness.wait_for(found, timeout, f"process {proc.pid} in the accessible tree", interval=0.05)
+
+    # -- life cycle ---------------------------------------------------------
+
+    def close(self):
+        try:
+            self._end_clients()
+        finally:
+            try:
+                # The registry; the accessibility bus, whose end ends the launcher; the
+                # launcher and the session bus.
+                for fd in (self._registry, self._a11y_daemon):
+                    _end_pidfd(fd)
+                self._registry = self._a11y_daemon = None
+                for proc in reversed(self._stack):
+                    self.end(proc)
+                self._stack = []
+            finally:
+                # The X server and the window manager last, as ever.
+                super().close()
+
+    def _end_clients(self):
+        """Ends what started after the stack, the programs first, then whatever the buses
+        or our processes started besides, and closes this process's connections."""
+        ours = {p.pid for p in self.processes}
+        strays = [_pidfd(pid) for pid in self._strays(ours)]
+        later = self.processes[self.processes.index(self._stack[0]):] if self._stack else []
+        for proc in reversed(later):
+            if proc not in self._stack:
+                self.end(proc)
+        for fd in strays:
+            _end_pidfd(fd)
+        if _bound_to is not None and _bound_to == self.a11y_address:
+            Atspi.exit()
+        for bus in (self._a11y_bus, self._session_bus):
+            if bus is not None and not bus.is_closed():
+                bus.close_sync(None)
+        self._a11y_bus = self._session_bus = None
+
+    def _peer_pid(self, bus, name):
+        return _call(bus, *DBUS, "GetConnectionUnixProcessID", ("s", name), "(u)")[0]
+
+    def _strays(self, ours):
+        """Processes that the buses or our processes started and that nothing else ends:
+        every other peer on the two buses, and every descendant of what we started."""
+        pids = set()
+        for bus in (self._session_bus, self._a11y_bus):
+            if bus is None or bus.is_closed():
+                continue
+            try:
+                names = _call(bus, *DBUS, "ListNames", None, "(as)")[0]
+            except GLib.Error:
+                continue
+            for name in names:
+                if name.startswith(":"):
+                    try:
+                        pids.add(self._peer_pid(bus, name))
+                    except GLib.Error:
+                        pass
+        pids |= _descendants(ours)
+        known = ours | {_pids.get(self._registry), _pids.get(self._a11y_daemon), os.getpid()}
+        return sorted(pids - known)
+
+
+# -- reading the tree ---------------------------------------------------------
+
+def pump():
+    """Lets libatspi take in what the buses have said."""
+    context = GLib.MainContext.default()
+    while context.iteration(False):
+        pass
+
+
+def wait_for(predicate, timeout, what):
+    """harness.wait_for over a changing tree: an object that went while it was being read
+    counts as a reading not yet true."""
+    def reading():
+        pump()
+        try:
+            return predicate()
+        except GLib.Error:
+            return None
+    return harness.wait_for(reading, timeout, what, interval=0.02)
+
+
+def children(accessible):
+    # A child that is still being made, or that just went, reads as none.
+    found = (accessible.get_child_at_index(i) for i in range(accessible.get_child_count()))
+    return [child for child in found if child is not None]
+
+
+def interfaces(accessible):
+    return set(accessible.get_interfaces())
+
+
+def identity(accessible):
+    return (accessible.get_process_id(), accessible.path)
+
+
+def relations(accessible):
+    """{relation nick: [targets]}, e.g. {"labelled-by": [label]}."""
+    found = {}
+    for relation in accessible.get_relation_set():
+        targets = [relation.get_target(i) for i in range(relation.get_n_targets())]
+        found.setdefault(relation.get_relation_type().value_nick, []).extend(targets)
+    return found
+
+
+def actions(accessible):
+    """[(action name, key binding)]."""
+    if "Action" not in interfaces(accessible):
+        return []
+    with warnings.catch_warnings():
+        # Marked deprecated in favour of a successor that the typelib does not offer.
+        warnings.simplefilter("ignore", DeprecationWarning)
+        return [(Atspi.Action.get_action_name(accessible, i), Atspi.Action.get_key_binding(accessible, i))
+                for i in range(Atspi.Action.get_n_actions(accessible))]
+
+
+def do_action(accessible, name):
+    names = [n for n, _ in actions(accessible)]
+    if name not in names:
+        raise harness.Error(f"{accessible.get_role_name()} {accessible.get_name()!r} has no action "
+                            f"{name!r}, only {names}")
+    Atspi.Action.do_action(accessible, names.index(name))
+
+
+def text(accessible):
+    return Atspi.Text.get_text(accessible, 0, -1)
+
+
+def set_text(accessible, value):
+    if not Atspi.EditableText.set_text_contents(accessible, value):
+        raise harness.Error(f"could not set the text of {accessible.get_name()!r}")
+
+
+def states(accessible):
+    return set(accessible.get_state_set().get_states())
+
+
+def find(root, role, name=None):
+    """Every descendant of root with that role (and name)."""
+    found = []
+    for child in children(root):
+        if child.get_role() == role and (name is None or child.get_name() == name):
+            found.append(child)
+        found.extend(find(child, role, name))
+    return found
+
+
+def listing(root, depth=0):
+    """The tree as an accessibility browser shows it: role, name, relations, actions."""
+    line = f"{'  ' * depth}{root.get_role_name()} {root.get_name()!r}"
+    for nick, targets in sorted(relations(root).items()):
+        line += f"  {nick} " + ", ".join(f"{t.get_role_name()} {t.get_name()!r}" for t in targets)
+    acts = actions(root)
+    if acts and root.get_role() != Atspi.Role.APPLICATION:
+        line += "  actions " + ", ".join(n + (f" ({k})" if k else "") for n, k in acts)
+    lines = [line]
+    for child in children(root):
+        lines.append(listing(child, depth + 1))
+    return "\n".join(lines)
+
+
+# -- buses and processes ------------------------------------------------------
+
+def _read_line(stream, timeout):
+    ready, _, _ = select.select([stream], [], [], timeout)
+    return stream.readline().decode().strip() if ready else ""
+
+
+def _connect(address):
+    flags = Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION
+    return Gio.DBusConnection.new_for_address_sync(address, flags, None, None)
+
+
+def _call(bus, destination, path, interface, method, args, reply_type):
+    parameters = GLib.Variant(f"({args[0]})", args[1:]) if args else None
+    reply = bus.call_sync(destination, path, interface, method, parameters,
+                          GLib.VariantType(reply_type) if reply_type else None,
+                          Gio.DBusCallFlags.NONE, CALL_TIMEOUT_MS, None)
+    return reply.unpack() if reply is not None else ()
+
+
+def _become_subreaper():
+    """A bus starts its services in a double fork; as a subreaper, this process inherits
+    them, so that it can reap them after it ended them."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    if libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
+        raise OSError(ctypes.get_errno(), "prctl(PR_SET_CHILD_SUBREAPER)")
+
+
+def _pidfd(pid):
+    try:
+        fd = os.pidfd_open(pid)
+    except ProcessLookupError:
+        return None
+    _pids[fd] = pid
+    return fd
+
+
+def _end_pidfd(fd):
+    """Ends one process by its id: SIGTERM, then SIGKILL. The pidfd keeps the id from
+    naming another process after this one ended."""
+    if fd is None:
+        return
+    try:
+        for sig in (signal.SIGTERM, signal.SIGKILL):
+            try:
+                signal.pidfd_send_signal(fd, sig)
+            except ProcessLookupError:
+                break
+            if select.select([fd], [], [], END_TIMEOUT)[0]:
+                break
+        try:
+            os.waitpid(_pids[fd], os.WNOHANG)
+        except ChildProcessError:
+            pass
+    finally:
+        os.close(fd)
+        _pids.pop(fd, None)
+
+
+def _descendants(roots):
+    parents = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        # The command may hold blanks and parentheses; the fields after its last ")" do not.
+        parents[int(entry)] = int(stat.rsplit(")", 1)[1].split()[1])
+    found = set()
+    frontier = set(roots)
+    while frontier:
+        frontier = {pid for pid, parent in parents.items() if parent in frontier} - found
+        found |= frontier
+    return found
