@@ -36,6 +36,14 @@ QAccessibleInterface *formAccessible(const QString &className, QObject *object)
     return nullptr;
 }
 
+QRect scaled(const QRect &rect, qreal factor)
+{
+    if (factor == 1.0)
+        return rect;
+    return QRect(qRound(rect.x() * factor), qRound(rect.y() * factor), qRound(rect.width() * factor),
+                 qRound(rect.height() * factor));
+}
+
 } // namespace
 
 TForm::TForm(QWidget *parent)
@@ -46,7 +54,8 @@ TForm::TForm(QWidget *parent)
     setFont(font);
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
-    QAccessible::installFactory(formAccessible);
+    static const bool accessibleInstalled = (QAccessible::installFactory(formAccessible), true);
+    Q_UNUSED(accessibleInstalled);
 }
 
 TForm::~TForm() = default;
@@ -131,20 +140,12 @@ qreal TForm::scale() const
 
 QRect TForm::toWindowSystem(const QRect &rect) const
 {
-    const qreal factor = scale();
-    if (factor == 1.0)
-        return rect;
-    return QRect(qRound(rect.x() * factor), qRound(rect.y() * factor), qRound(rect.width() * factor),
-                 qRound(rect.height() * factor));
+    return scaled(rect, scale());
 }
 
 QRect TForm::fromWindowSystem(const QRect &rect) const
 {
-    const qreal factor = scale();
-    if (factor == 1.0)
-        return rect;
-    return QRect(qRound(rect.x() / factor), qRound(rect.y() / factor), qRound(rect.width() / factor),
-                 qRound(rect.height() / factor));
+    return scaled(rect, 1.0 / scale());
 }
 
 QMargins TForm::currentFrame() const
@@ -152,10 +153,7 @@ QMargins TForm::currentFrame() const
     if (X11::available() && testAttribute(Qt::WA_WState_Created))
         return X11::frameExtents(winId()).value_or(m_frame);
     const QWindow *window = windowHandle();
-    const QMargins margins = window ? window->frameMargins() : QMargins();
-    const qreal factor = scale();
-    return QMargins(qRound(margins.left() * factor), qRound(margins.top() * factor),
-                    qRound(margins.right() * factor), qRound(margins.bottom() * factor));
+    return window ? window->frameMargins() * scale() : QMargins();
 }
 
 void TForm::applyOuterBounds(const QRect &bounds, const QMargins &frame)
