@@ -8,7 +8,7 @@ build_packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
     libbenchmark-dev
     fonts-liberation2
-    dpkg-dev
+    dpkg-dev file
 )
 test_packages=(
     xvfb openbox fluxbox x11-utils x11-xkb-utils xdotool xclip wmctrl imagemagick
