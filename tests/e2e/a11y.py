@@ -17,6 +17,7 @@ import os
 import select
 import signal
 import subprocess
+import unittest
 import warnings
 
 import gi
@@ -194,6 +195,43 @@ class Session(harness.Session):
 
 
 # -- reading the tree ---------------------------------------------------------
+
+class ProgramTest(unittest.TestCase):
+    """One program started in an accessible desktop session for the whole class.
+
+    A subclass names the program and its window's caption, and may override
+    working_directory() to lay out what the program starts in, and read_start() to take
+    what the tree shows before any test touches it (kept as `at_start`)."""
+
+    program = None
+    caption = None
+
+    @classmethod
+    def working_directory(cls):
+        return cls.session.home
+
+    @classmethod
+    def read_start(cls):
+        return None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.session = Session(wm="openbox")
+        try:
+            cls.cwd = cls.working_directory()
+            cls.proc = cls.session.start(harness.program(cls.program), cwd=cls.cwd)
+            cls.window = cls.session.wait_window(cls.caption, pid=cls.proc.pid)
+            cls.app = cls.session.application(cls.proc)
+            cls.at_start = cls.read_start()
+            print("\n" + listing(cls.app))
+        except BaseException:
+            cls.session.close()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.session.close()
+
 
 def pump():
     """Lets libatspi take in what the buses have said."""

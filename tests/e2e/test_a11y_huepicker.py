@@ -14,34 +14,24 @@ FIELD_NAME = "Выбранный цвет"
 WAIT = 5.0
 
 
-class Huepicker(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.session = a11y.Session(wm="openbox")
-        try:
-            cls.proc = cls.session.start(harness.program("huepicker"), cwd=cls.session.home)
-            cls.window = cls.session.wait_window("Form1", pid=cls.proc.pid)
-            cls.app = cls.session.application(cls.proc)
-            form, = a11y.children(cls.app)
-            listbox, field = a11y.children(form)
-            # The focus arrives once the window manager has activated the window.
-            try:
-                a11y.wait_for(lambda: Atspi.StateType.FOCUSED in a11y.states(listbox), WAIT, "the focus")
-            except harness.Error:
-                pass
-            cls.at_start = {
-                "list focused": Atspi.StateType.FOCUSED in a11y.states(listbox),
-                "selected": [Atspi.StateType.SELECTED in a11y.states(item) for item in a11y.children(listbox)],
-                "field": a11y.text(field),
-            }
-            print("\n" + a11y.listing(cls.app))
-        except BaseException:
-            cls.session.close()
-            raise
+class Huepicker(a11y.ProgramTest):
+    program = "huepicker"
+    caption = "Form1"
 
     @classmethod
-    def tearDownClass(cls):
-        cls.session.close()
+    def read_start(cls):
+        form, = a11y.children(cls.app)
+        listbox, field = a11y.children(form)
+        # The focus arrives once the window manager has activated the window.
+        try:
+            a11y.wait_for(lambda: Atspi.StateType.FOCUSED in a11y.states(listbox), WAIT, "the focus")
+        except harness.Error:
+            pass
+        return {
+            "list focused": Atspi.StateType.FOCUSED in a11y.states(listbox),
+            "selected": [Atspi.StateType.SELECTED in a11y.states(item) for item in a11y.children(listbox)],
+            "field": a11y.text(field),
+        }
 
     def controls(self):
         form, = a11y.children(self.app)

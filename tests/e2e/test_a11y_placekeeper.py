@@ -6,7 +6,6 @@ import os
 import unittest
 
 import a11y
-import harness
 from a11y import Atspi
 
 CAPTION = "Пример работы с структурами"
@@ -14,29 +13,22 @@ RECORD_SIZE = 16
 WAIT = 5.0
 
 
-class Placekeeper(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.session = a11y.Session(wm="openbox")
-        try:
-            cls.cwd = os.path.realpath(os.path.join(cls.session.tmp.name, "cwd"))
-            # A directory where the bounds file belongs: the show finds no file, the close
-            # cannot create one.
-            cls.blocker = os.path.join(cls.cwd, "size.dat")
-            os.makedirs(cls.blocker)
-            cls.proc = cls.session.start(harness.program("placekeeper"), cwd=cls.cwd)
-            cls.window = cls.session.wait_window(CAPTION, pid=cls.proc.pid)
-            cls.app = cls.session.application(cls.proc)
-            cls.at_start = [(c.get_role(), c.get_name(), c.get_child_count(), a11y.states(c))
-                            for c in a11y.children(cls.app)]
-            print("\n" + a11y.listing(cls.app))
-        except BaseException:
-            cls.session.close()
-            raise
+class Placekeeper(a11y.ProgramTest):
+    program = "placekeeper"
+    caption = CAPTION
 
     @classmethod
-    def tearDownClass(cls):
-        cls.session.close()
+    def working_directory(cls):
+        cwd = os.path.realpath(os.path.join(cls.session.tmp.name, "cwd"))
+        # A directory where the bounds file belongs: the show finds no file, the close
+        # cannot create one.
+        cls.blocker = os.path.join(cwd, "size.dat")
+        os.makedirs(cls.blocker)
+        return cwd
+
+    @classmethod
+    def read_start(cls):
+        return [(c.get_role(), c.get_name(), c.get_child_count(), a11y.states(c)) for c in a11y.children(cls.app)]
 
     def frames(self):
         return [c for c in a11y.children(self.app) if c.get_role() == Atspi.Role.FRAME]

@@ -18,37 +18,30 @@ def program_environment(pid):
         return dict(entry.split(b"=", 1) for entry in f.read().split(b"\0") if b"=" in entry)
 
 
-class Sizeprobe(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.session = a11y.Session(wm="openbox")
-        try:
-            cls.root = os.path.join(cls.session.tmp.name, "fixture")
-            os.makedirs(cls.root)
-            with open(os.path.join(cls.root, "kilo.bin"), "wb") as f:
-                f.write(b"x" * KILO)
-            with open(os.path.join(cls.root, "seven"), "wb") as f:
-                f.write(b"x" * 7)
-            cls.proc = cls.session.start(harness.program("sizeprobe"), cwd=cls.root)
-            cls.window = cls.session.wait_window("Form1", pid=cls.proc.pid)
-            cls.app = cls.session.application(cls.proc)
-            controls = a11y.children(a11y.children(cls.app)[0])
-            # The focus arrives once the window manager has activated the window.
-            try:
-                a11y.wait_for(lambda: any(Atspi.StateType.FOCUSED in a11y.states(c) for c in controls),
-                              WAIT, "the focus")
-            except harness.Error:
-                pass
-            cls.at_start = [(a11y.text(c) if "Text" in a11y.interfaces(c) else None, a11y.states(c))
-                            for c in controls]
-            print("\n" + a11y.listing(cls.app))
-        except BaseException:
-            cls.session.close()
-            raise
+class Sizeprobe(a11y.ProgramTest):
+    program = "sizeprobe"
+    caption = "Form1"
 
     @classmethod
-    def tearDownClass(cls):
-        cls.session.close()
+    def working_directory(cls):
+        cls.root = os.path.join(cls.session.tmp.name, "fixture")
+        os.makedirs(cls.root)
+        with open(os.path.join(cls.root, "kilo.bin"), "wb") as f:
+            f.write(b"x" * KILO)
+        with open(os.path.join(cls.root, "seven"), "wb") as f:
+            f.write(b"x" * 7)
+        return cls.root
+
+    @classmethod
+    def read_start(cls):
+        controls = a11y.children(a11y.children(cls.app)[0])
+        # The focus arrives once the window manager has activated the window.
+        try:
+            a11y.wait_for(lambda: any(Atspi.StateType.FOCUSED in a11y.states(c) for c in controls),
+                          WAIT, "the focus")
+        except harness.Error:
+            pass
+        return [(a11y.text(c) if "Text" in a11y.interfaces(c) else None, a11y.states(c)) for c in controls]
 
     def controls(self):
         (form,) = a11y.children(self.app)
