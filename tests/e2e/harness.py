@@ -4,7 +4,6 @@ manager, the program under test, and the tools a user's hands stand in for.
 Every process started here is ended by its id when the session closes."""
 
 import ctypes
-import ctypes
 import os
 import re
 import shutil
