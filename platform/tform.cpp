@@ -73,9 +73,14 @@ QRect TForm::outerBounds() const
     if (!m_placed)
         return m_bounds;
     if (X11::available() && testAttribute(Qt::WA_WState_Created)) {
+        const QMargins frame = X11::frameExtents(winId()).value_or(QMargins());
+        // A minimised window may still be on its way to its icon, frame and all; the
+        // restored rectangle is where the window manager last placed the client.
+        if (isMinimized())
+            return toWindowSystem(geometry()).marginsAdded(frame);
         // Qt's frameGeometry() goes stale while maximised; the server's answer does not.
         if (const auto client = X11::clientRect(winId()))
-            return client->marginsAdded(X11::frameExtents(winId()).value_or(QMargins()));
+            return client->marginsAdded(frame);
     }
     return toWindowSystem(frameGeometry());
 }
