@@ -311,6 +311,9 @@ class Session:
         else:
             # Nobody answers _NET_ACTIVE_WINDOW; give the window the input focus directly.
             self.xdotool("windowfocus", "--sync", window)
+        # Keys go where the focus is, which a busy window manager may hand over a little
+        # after it calls the window active.
+        wait_for(lambda: self.focused() == window, WINDOW_TIMEOUT, f"window {window} to have the focus")
 
     def clipboard(self):
         return self.run("xclip", "-o", "-selection", "clipboard", check=False).decode("utf-8")
