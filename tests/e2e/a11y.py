@@ -34,6 +34,8 @@ A11Y_BUS = ("org.a11y.Bus", "/org/a11y/bus")
 CALL_TIMEOUT_MS = 5000
 START_TIMEOUT = 10.0
 END_TIMEOUT = 5.0
+# How long a state the tests ask for (the focus, say) may take to show.
+FOCUS_TIMEOUT = 5.0
 PR_SET_CHILD_SUBREAPER = 36
 
 # The accessibility bus this process reads, once it reads one.
@@ -231,6 +233,12 @@ class ProgramTest(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.session.close()
+
+    def focus(self, control, what):
+        """Gives a control the keyboard focus as a screen reader does, in the active window."""
+        self.session.activate(self.window)
+        do_action(control, "SetFocus")
+        wait_for(lambda: Atspi.StateType.FOCUSED in states(control), FOCUS_TIMEOUT, f"the focus in {what}")
 
 
 def pump():

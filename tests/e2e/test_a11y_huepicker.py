@@ -86,9 +86,7 @@ class Huepicker(a11y.ProgramTest):
         self.assertTrue(Atspi.Table.add_row_selection(listbox, 1))
         self.wait_field(field, ENTRIES[1])
         s = self.session
-        s.activate(self.window)
-        a11y.do_action(field, "SetFocus")
-        a11y.wait_for(lambda: Atspi.StateType.FOCUSED in a11y.states(field), WAIT, "the focus in the field")
+        self.focus(field, "the field")
         s.key("ctrl+a", "BackSpace")
         s.type("мой")
         a11y.wait_for(lambda: a11y.text(field) == "мой", WAIT, "the typed text")
@@ -102,10 +100,8 @@ class Huepicker(a11y.ProgramTest):
         self.assertTrue(Atspi.Table.add_row_selection(listbox, 6))
         self.wait_field(field, ENTRIES[6])
         s = self.session
-        s.activate(self.window)
         # Tab from the field: the list offers no focus action of its own.
-        a11y.do_action(field, "SetFocus")
-        a11y.wait_for(lambda: Atspi.StateType.FOCUSED in a11y.states(field), WAIT, "the focus in the field")
+        self.focus(field, "the field")
         s.key("shift+Tab")
         a11y.wait_for(lambda: Atspi.StateType.FOCUSED in a11y.states(listbox), WAIT, "the focus in the list")
         for row in (7, 8):

@@ -113,9 +113,7 @@ class Sizeprobe(a11y.ProgramTest):
     def test_typed_text_is_readable(self):
         _, _, _, edit1, _, _ = self.controls()
         s = self.session
-        s.activate(self.window)
-        a11y.do_action(edit1, "SetFocus")
-        a11y.wait_for(lambda: Atspi.StateType.FOCUSED in a11y.states(edit1), WAIT, "the focus in Edit1")
+        self.focus(edit1, "Edit1")
         s.key("ctrl+a", "BackSpace")
         s.type("файл")
         a11y.wait_for(lambda: a11y.text(edit1) == "файл", WAIT, "the typed text in Edit1")
