@@ -87,7 +87,7 @@ private Q_SLOTS:
 
 void TestPlatform::titleIsExecutableNameCapitalised()
 {
-    QCOMPARE(TApplication::title(), QStringLiteral("Tst_platform"));
+    QCOMPARE(TApplication::title(), QStringLiteral("Tst_platform_layer"));
 }
 
 void TestPlatform::errorText_data()
@@ -118,7 +118,7 @@ void TestPlatform::errorBoxLooksAsDesigned()
 {
     const auto box = TApplication::makeErrorBox(QStringLiteral("Cannot open file \"/a/size.dat\". Permission denied"));
     QCOMPARE(box->icon(), QMessageBox::Critical);
-    QCOMPARE(box->windowTitle(), QStringLiteral("Tst_platform"));
+    QCOMPARE(box->windowTitle(), QStringLiteral("Tst_platform_layer"));
     QCOMPARE(box->text(), QStringLiteral("Cannot open file \"/a/size.dat\". Permission denied."));
     QCOMPARE(box->textFormat(), Qt::PlainText);
     QCOMPARE(box->buttons().size(), 1);
@@ -132,7 +132,7 @@ void TestPlatform::ctrlCCopiesTheBox()
     QGuiApplication::clipboard()->clear();
     QTest::keyClick(box->focusWidget() ? box->focusWidget() : box.get(), Qt::Key_C, Qt::ControlModifier);
     const QString copied = QGuiApplication::clipboard()->text();
-    QVERIFY2(copied.contains(QStringLiteral("\nTst_platform\n")), qPrintable(copied));
+    QVERIFY2(copied.contains(QStringLiteral("\nTst_platform_layer\n")), qPrintable(copied));
     QVERIFY2(copied.contains(QStringLiteral("\nResource temporarily unavailable.\n")), qPrintable(copied));
     QVERIFY2(copied.contains(QStringLiteral("OK")), qPrintable(copied));
 }
@@ -167,7 +167,7 @@ void TestPlatform::guardReportsAndGoesOn()
     QVERIFY(!completed);
     QVERIFY(shown.seen);
     QCOMPARE(shown.icon, QMessageBox::Critical);
-    QCOMPARE(shown.title, QStringLiteral("Tst_platform"));
+    QCOMPARE(shown.title, QStringLiteral("Tst_platform_layer"));
     QCOMPARE(shown.text, text);
     QVERIFY(Platform::guard([] { }));
 }
