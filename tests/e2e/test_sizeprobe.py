@@ -5,12 +5,10 @@ import subprocess
 import unittest
 
 import harness
+from programs import NOBODY, sizeprobe
 
-DESIGNED_FRAME = (298, 130, 343, 162)
-EDIT1 = (136 + 90, 16 + 10)
-EDIT2 = (136 + 90, 56 + 10)
-BUTTON1 = (136 + 37, 96 + 12)
-NOBODY = (65534, 65534)
+DESIGNED_FRAME = sizeprobe.FRAME
+EDIT1, EDIT2, BUTTON1 = sizeprobe.EDIT1, sizeprobe.EDIT2, sizeprobe.BUTTON1
 
 
 def make_fixture(root):
@@ -46,7 +44,7 @@ class Probe:
     def __init__(self, session, cwd, user=None):
         self.session = session
         self.proc = session.start(harness.program("sizeprobe"), cwd=cwd, user=user)
-        self.window = session.wait_window("Form1", pid=self.proc.pid)
+        self.window = session.wait_window(sizeprobe.CAPTION, pid=self.proc.pid)
         session.activate(self.window)
 
     def enter_name(self, text, typed=False):
@@ -79,7 +77,7 @@ class Window(unittest.TestCase):
             # Started from a directory that is not the program's own.
             probe = Probe(session, cwd="/")
             self.assertEqual(session.outer(probe.window), DESIGNED_FRAME)
-            self.assertEqual(session.title(probe.window), "Form1")
+            self.assertEqual(session.title(probe.window), sizeprobe.CAPTION)
             # The focus is in Edit1: keys typed at once land there.
             session.key("End")
             session.type("X")
