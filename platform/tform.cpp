@@ -9,14 +9,17 @@
 #include <algorithm>
 #include <chrono>
 
-#include "x11frame.h"
-
 namespace Platform {
 
 namespace {
 
-// A window manager that lists the frame request but never answers must not stall start-up.
-constexpr std::chrono::milliseconds FrameRequestTimeout(100);
+// How long the first map waits for the window manager's answer about the frame, beyond
+// the form's own set-up, which the question overlaps. One that lists the request but
+// never answers must not stall start-up; one that answers later is corrected after the map.
+constexpr std::chrono::milliseconds FrameAnswerWait(8);
+// Placements after the first map: as the window manager tells or changes the frame, and
+// again while it is still placing the window; one that refuses the place keeps it.
+constexpr int PlacementsAfterMap = 6;
 
 // The designed font does not exist here; Liberation Sans has its metrics closely
 // enough that every designed text fits its control.
@@ -56,6 +59,10 @@ TForm::TForm(QWidget *parent)
     setAutoFillBackground(true);
     static const bool accessibleInstalled = (QAccessible::installFactory(formAccessible), true);
     Q_UNUSED(accessibleInstalled);
+    // The native window now, so that the window manager works out the frame while the
+    // form description is laid out.
+    if (X11::available())
+        m_frameQuestion = std::make_unique<X11::FrameQuestion>(winId());
 }
 
 TForm::~TForm() = default;
@@ -72,67 +79,78 @@ QRect TForm::outerBounds() const
 {
     if (!m_placed)
         return m_bounds;
-    if (X11::available() && testAttribute(Qt::WA_WState_Created)) {
-        const QMargins frame = X11::frameExtents(winId()).value_or(QMargins());
+    if (X11::available()) {
+        const QMargins frame = X11::frame(winId(), m_frameSource).value_or(QMargins());
         // A minimised window may still be on its way to its icon, frame and all; the
         // restored rectangle is where the window manager last placed the client.
         if (isMinimized())
-            return toWindowSystem(geometry()).marginsAdded(frame);
-        // Qt's frameGeometry() goes stale while maximised; the server's answer does not.
+            return scaled(geometry(), scale()).marginsAdded(frame);
+        // Qt's frameGeometry() goes stale while maximised, and is in its own units.
         if (const auto client = X11::clientRect(winId()))
             return client->marginsAdded(frame);
     }
-    return toWindowSystem(frameGeometry());
-}
-
-void TForm::setOuterBounds(const QRect &bounds)
-{
-    place(QRect(inWindowSystemPixels(bounds.x()), inWindowSystemPixels(bounds.y()),
-                inWindowSystemPixels(bounds.width()), inWindowSystemPixels(bounds.height())));
+    return scaled(frameGeometry(), scale());
 }
 
 // Each setter clamps first: QRect keeps corners, not sizes, and they would overflow.
 void TForm::setLeft(int left)
 {
     QRect bounds = outerBounds();
-    bounds.moveLeft(std::clamp(inWindowSystemPixels(left), CoordinateMin, CoordinateMax));
+    bounds.moveLeft(std::clamp(left, CoordinateMin, CoordinateMax));
     place(bounds);
 }
 
 void TForm::setTop(int top)
 {
     QRect bounds = outerBounds();
-    bounds.moveTop(std::clamp(inWindowSystemPixels(top), CoordinateMin, CoordinateMax));
+    bounds.moveTop(std::clamp(top, CoordinateMin, CoordinateMax));
     place(bounds);
 }
 
 void TForm::setWidth(int width)
 {
     QRect bounds = outerBounds();
-    bounds.setWidth(std::clamp(inWindowSystemPixels(width), SizeMin, SizeMax));
+    bounds.setWidth(std::clamp(width, SizeMin, SizeMax));
     place(bounds);
 }
 
 void TForm::setHeight(int height)
 {
     QRect bounds = outerBounds();
-    bounds.setHeight(std::clamp(inWindowSystemPixels(height), SizeMin, SizeMax));
+    bounds.setHeight(std::clamp(height, SizeMin, SizeMax));
     place(bounds);
 }
 
-int TForm::inWindowSystemPixels(int value) const
+void TForm::setDesignedLeft(int left)
 {
-    // Until the native window exists the bounds come from the form description, which is
-    // laid out at 96 dots per inch and scales with the rest of the layout.
-    return testAttribute(Qt::WA_WState_Created) ? value : qRound(value * scale());
+    setLeft(designedToWindowSystem(left));
+}
+
+void TForm::setDesignedTop(int top)
+{
+    setTop(designedToWindowSystem(top));
+}
+
+void TForm::setDesignedWidth(int width)
+{
+    setWidth(designedToWindowSystem(width));
+}
+
+void TForm::setDesignedHeight(int height)
+{
+    setHeight(designedToWindowSystem(height));
+}
+
+int TForm::designedToWindowSystem(int value) const
+{
+    return qRound(value * scale());
 }
 
 void TForm::place(const QRect &bounds)
 {
+    m_bounds = bounds;
     if (m_placed)
-        applyOuterBounds(bounds, currentFrame());
-    else
-        m_bounds = bounds;
+        applyOuterBounds(currentFrame());
 }
 
 qreal TForm::scale() const
@@ -143,57 +161,72 @@ qreal TForm::scale() const
     return screen() ? screen()->devicePixelRatio() : 1.0;
 }
 
-QRect TForm::toWindowSystem(const QRect &rect) const
-{
-    return scaled(rect, scale());
-}
-
-QRect TForm::fromWindowSystem(const QRect &rect) const
-{
-    return scaled(rect, 1.0 / scale());
-}
-
 QMargins TForm::currentFrame() const
 {
-    if (X11::available() && testAttribute(Qt::WA_WState_Created))
-        return X11::frameExtents(winId()).value_or(m_frame);
+    if (X11::available())
+        return X11::frame(winId(), m_frameSource).value_or(QMargins());
     const QWindow *window = windowHandle();
     return window ? window->frameMargins() * scale() : QMargins();
 }
 
-void TForm::applyOuterBounds(const QRect &bounds, const QMargins &frame)
+void TForm::applyOuterBounds(const QMargins &frame)
 {
-    // Once the native window exists, Qt places the client area; the frame is the window
-    // manager's.
-    QRect client(bounds.x() + frame.left(), bounds.y() + frame.top(),
-                 bounds.width() - frame.left() - frame.right(), bounds.height() - frame.top() - frame.bottom());
-    setGeometry(fromWindowSystem(clampedToWindowSystem(client)));
+    m_frame = frame;
+    // The client area is ours to place; the frame is the window manager's.
+    m_client = clampedToWindowSystem(m_bounds.marginsRemoved(frame));
+    // Qt keeps the geometry in its own units, which cannot name every pixel at a
+    // fractional or doubled scale: the window system gets the exact one. Before the map
+    // Qt is told too, so that it shows the window there and says it was placed.
+    if (!windowHandle()->isVisible() || !X11::available())
+        setGeometry(scaled(m_client, 1.0 / scale()));
+    if (X11::available())
+        X11::placeClient(winId(), m_client);
 }
 
 void TForm::placeBeforeFirstMap()
 {
     m_placed = true;
-    m_frame = QMargins();
-    if (!X11::available()) {
-        m_frame = currentFrame();
-    } else if (testAttribute(Qt::WA_WState_Created)) {
-        if (X11::wmAnswersFrameRequest()) {
-            if (const auto frame = X11::requestFrameExtents(winId(), FrameRequestTimeout))
-                m_frame = *frame;
-            else
-                m_correctionPending = true;
-        } else if (X11::wmRunning()) {
-            m_correctionPending = true;
-        }
+    if (!m_frameQuestion) {
+        applyOuterBounds(currentFrame());
+        return;
     }
-    applyOuterBounds(m_bounds, m_frame);
+    const X11::FramePlan plan = m_frameQuestion->collect(std::chrono::steady_clock::now() + FrameAnswerWait);
+    m_frameQuestion.reset();
+    m_frameSource = plan.source;
+    m_placementsLeft = plan.correctAfterMap ? PlacementsAfterMap : 0;
+    applyOuterBounds(plan.frame);
+}
+
+void TForm::correctAfterMap()
+{
+    const auto frame = X11::frame(winId(), m_frameSource);
+    const auto client = X11::clientRect(winId());
+    // Until the window manager has framed the window there is nothing to correct.
+    if (!frame || !client)
+        return;
+    if (*frame == m_frame) {
+        if (client->marginsAdded(*frame) == m_bounds) {
+            m_inPlace = true;
+            return;
+        }
+        // Once in place, a move is the user's or the window manager's, and it stays.
+        if (m_inPlace) {
+            m_placementsLeft = 0;
+            return;
+        }
+    } else if (m_inPlace && *client != m_client) {
+        m_placementsLeft = 0;
+        return;
+    }
+    // The frame was told or changed, or the window manager has not put the window in
+    // its place yet.
+    --m_placementsLeft;
+    applyOuterBounds(*frame);
 }
 
 void TForm::showEvent(QShowEvent *event)
 {
-    if (!m_shown && !event->spontaneous()) {
-        m_shown = true;
-        m_handlerFailed = false;
+    if (!m_placed && !event->spontaneous()) {
         Q_EMIT OnShow(this);
         placeBeforeFirstMap();
     }
@@ -205,13 +238,8 @@ void TForm::closeEvent(QCloseEvent *event)
     m_handlerFailed = false;
     TCloseAction action = TCloseAction::Hide;
     Q_EMIT OnClose(this, action);
-    if (m_handlerFailed || action == TCloseAction::None) {
+    if (m_handlerFailed) {
         event->ignore();
-        return;
-    }
-    if (action == TCloseAction::Minimize) {
-        event->ignore();
-        showMinimized();
         return;
     }
     event->accept();
@@ -220,15 +248,10 @@ void TForm::closeEvent(QCloseEvent *event)
 
 bool TForm::nativeEvent(const QByteArray &eventType, void *message, qintptr *result)
 {
-    // Without an early answer the window was mapped with no frame allowed for; put the
-    // frame where it belongs once, as soon as the window manager tells its size.
-    if (m_correctionPending && eventType == "xcb_generic_event_t" && X11::isFrameExtentsChange(message, winId())) {
-        if (const auto frame = X11::frameExtents(winId())) {
-            m_correctionPending = false;
-            m_frame = *frame;
-            applyOuterBounds(m_bounds, m_frame);
-        }
-    }
+    // The window was mapped with its frame unknown: as the window manager tells the frame
+    // and places the window, bring the outer frame to the bounds, a bounded number of times.
+    if (m_placementsLeft > 0 && eventType == "xcb_generic_event_t" && X11::isFrameNotice(message, winId()))
+        correctAfterMap();
     return QWidget::nativeEvent(eventType, message, result);
 }
 

@@ -5,25 +5,29 @@
 #include <QWidget>
 
 #include <exception>
+#include <memory>
 #include <utility>
 
 #include "tapplication.h"
+#include "x11frame.h"
 
 namespace Platform {
 
-// What a close handler may do with the close; the main window's close ends the program.
-enum class TCloseAction { None, Hide, Free, Minimize };
+// What a close handler may do with the close. The one action there is lets the close
+// go on; for the main window that ends the program.
+enum class TCloseAction { Hide };
 
 // The form: a top-level window whose Left, Top, Width and Height are its outer bounds,
 // frame and title bar included, in the window system's pixels. The form description's
-// bounds are at 96 dots per inch and scale with the rest of the layout.
+// bounds take their own way in: its properties of the same names are at 96 dots per
+// inch and scale with the rest of the layout.
 class TForm : public QWidget
 {
     Q_OBJECT
-    Q_PROPERTY(int Left READ Left WRITE setLeft)
-    Q_PROPERTY(int Top READ Top WRITE setTop)
-    Q_PROPERTY(int Width READ Width WRITE setWidth)
-    Q_PROPERTY(int Height READ Height WRITE setHeight)
+    Q_PROPERTY(int Left READ Left WRITE setDesignedLeft)
+    Q_PROPERTY(int Top READ Top WRITE setDesignedTop)
+    Q_PROPERTY(int Width READ Width WRITE setDesignedWidth)
+    Q_PROPERTY(int Height READ Height WRITE setDesignedHeight)
 
 public:
     explicit TForm(QWidget *parent = nullptr);
@@ -39,7 +43,6 @@ public:
     void setHeight(int height);
 
     QRect outerBounds() const;
-    void setOuterBounds(const QRect &bounds);
 
     // The window system keeps positions and sizes in 16 bits and refuses an empty window.
     static QRect clampedToWindowSystem(const QRect &bounds);
@@ -67,21 +70,33 @@ protected:
     bool nativeEvent(const QByteArray &eventType, void *message, qintptr *result) override;
 
 private:
-    int inWindowSystemPixels(int value) const;
+    void setDesignedLeft(int left);
+    void setDesignedTop(int top);
+    void setDesignedWidth(int width);
+    void setDesignedHeight(int height);
+    int designedToWindowSystem(int value) const;
+
     void place(const QRect &bounds);
     void placeBeforeFirstMap();
-    void applyOuterBounds(const QRect &bounds, const QMargins &frame);
+    void correctAfterMap();
+    void applyOuterBounds(const QMargins &frame);
     QMargins currentFrame() const;
     qreal scale() const;
-    QRect toWindowSystem(const QRect &rect) const;
-    QRect fromWindowSystem(const QRect &rect) const;
 
-    // The outer bounds the form was told, before the window system knows the window.
+    // The outer bounds the form was told last, in the window system's pixels.
     QRect m_bounds;
+    // Asked as soon as the native window exists, collected at the first map.
+    std::unique_ptr<X11::FrameQuestion> m_frameQuestion;
+    X11::FrameSource m_frameSource = X11::FrameSource::None;
+    // The frame the client was last placed inside, and where it went, in the window
+    // system's pixels.
     QMargins m_frame;
-    bool m_shown = false;
+    QRect m_client;
+    // Placements left to bring the outer frame to m_bounds after the first map; once the
+    // window was there, only a change of frame moves it again.
+    int m_placementsLeft = 0;
+    bool m_inPlace = false;
     bool m_placed = false;
-    bool m_correctionPending = false;
     bool m_handlerFailed = false;
 };
 

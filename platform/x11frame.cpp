@@ -8,17 +8,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <memory>
 #include <thread>
 
 namespace Platform::X11 {
 
 namespace {
 
-// How often the frame request's answer is looked for: often while it is due, rarely after.
-constexpr std::chrono::milliseconds FrequentLooks(5);
-constexpr std::chrono::microseconds FrequentLookInterval(100);
-constexpr std::chrono::milliseconds LookInterval(1);
+// How often the frame request's answer is looked for while it is due: each look is one
+// round trip, and a window manager that answers does so within a millisecond or two.
+constexpr std::chrono::microseconds LookInterval(200);
+// The longest _NET_SUPPORTED read, in atoms; window managers list a few hundred at most.
+constexpr uint32_t SupportedAtomsMax = 4096;
 
 struct FreeDeleter
 {
@@ -73,12 +73,6 @@ Reply<xcb_get_property_reply_t> propertyReply(xcb_connection_t *c, xcb_get_prope
     return reply;
 }
 
-Reply<xcb_get_property_reply_t> property(xcb_connection_t *c, xcb_window_t window, xcb_atom_t name,
-                                         xcb_atom_t type, uint32_t length)
-{
-    return propertyReply(c, xcb_get_property(c, false, window, name, type, 0, length));
-}
-
 xcb_get_property_cookie_t askSupportingWmWindow(xcb_connection_t *c, xcb_window_t window)
 {
     return xcb_get_property(c, false, window, atoms(c).supportingWmCheck, XCB_ATOM_WINDOW, 0, 1);
@@ -92,12 +86,55 @@ std::optional<xcb_window_t> supportingWmWindow(xcb_connection_t *c, xcb_get_prop
     return *static_cast<const xcb_window_t *>(xcb_get_property_value(reply.get()));
 }
 
-// EWMH: the root names a child window that names itself; a stale property from a window
-// manager that has gone does not. `rootCookie` has asked the root for that child.
-bool wmRunning(xcb_connection_t *c, xcb_get_property_cookie_t rootCookie)
+xcb_get_property_cookie_t askFrameExtents(xcb_connection_t *c, xcb_window_t window)
 {
-    const auto child = supportingWmWindow(c, rootCookie);
-    return child && supportingWmWindow(c, askSupportingWmWindow(c, *child)) == child;
+    return xcb_get_property(c, false, window, atoms(c).frameExtents, XCB_ATOM_CARDINAL, 0, 4);
+}
+
+std::optional<QMargins> frameExtents(xcb_connection_t *c, xcb_get_property_cookie_t cookie)
+{
+    auto reply = propertyReply(c, cookie);
+    if (!reply || xcb_get_property_value_length(reply.get()) < int(4 * sizeof(uint32_t)))
+        return std::nullopt;
+    const auto *v = static_cast<const uint32_t *>(xcb_get_property_value(reply.get()));
+    // left, right, top, bottom
+    return QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
+}
+
+bool lists(const xcb_get_property_reply_t *supported, xcb_atom_t atom)
+{
+    const auto *listed = static_cast<const xcb_atom_t *>(xcb_get_property_value(supported));
+    const int count = xcb_get_property_value_length(supported) / int(sizeof(xcb_atom_t));
+    return std::find(listed, listed + count, atom) != listed + count;
+}
+
+// The client's ancestor that is a child of the root: the window manager's frame, or the
+// client itself while no window manager has reparented it.
+std::optional<xcb_window_t> topLevelAncestor(xcb_connection_t *c, xcb_window_t window)
+{
+    for (;;) {
+        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
+        if (!tree)
+            return std::nullopt;
+        if (tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE)
+            return window;
+        window = tree->parent;
+    }
+}
+
+// A window's rectangle in root coordinates; its border is outside the client area but
+// part of a frame.
+std::optional<QRect> windowRect(xcb_connection_t *c, xcb_window_t window, bool withBorder)
+{
+    const auto geometryCookie = xcb_get_geometry(c, window);
+    const auto translateCookie = xcb_translate_coordinates(c, window, rootWindow(c), 0, 0);
+    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, geometryCookie, nullptr));
+    Reply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(c, translateCookie, nullptr));
+    if (!geometry || !origin)
+        return std::nullopt;
+    const QRect inside(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+    const int border = withBorder ? geometry->border_width : 0;
+    return inside.marginsAdded(QMargins(border, border, border, border));
 }
 
 } // namespace
@@ -107,103 +144,160 @@ bool available()
     return connection() != nullptr;
 }
 
-bool wmRunning()
+bool waitsForFrameAnswer(const WindowManager &wm)
 {
-    xcb_connection_t *c = connection();
-    return c && wmRunning(c, askSupportingWmWindow(c, rootWindow(c)));
+    return wm.ewmh && wm.listsFrameRequest;
 }
 
-bool wmAnswersFrameRequest()
+FramePlan planFirstMap(const WindowManager &wm, std::optional<QMargins> answer)
+{
+    if (!wm.redirectsRoot && !wm.ewmh)
+        return {};
+    const FrameSource source = wm.ewmh && wm.listsFrameExtents ? FrameSource::Extents : FrameSource::Ancestor;
+    if (answer && source == FrameSource::Extents)
+        return { .frame = *answer, .source = source };
+    return { .source = source, .correctAfterMap = true };
+}
+
+struct FrameQuestion::Pending
+{
+    xcb_connection_t *connection = nullptr;
+    xcb_window_t window = XCB_WINDOW_NONE;
+    xcb_get_property_cookie_t wmWindow {};
+    xcb_get_property_cookie_t supported {};
+    xcb_get_window_attributes_cookie_t root {};
+};
+
+FrameQuestion::FrameQuestion(WId window)
 {
     xcb_connection_t *c = connection();
     if (!c)
-        return false;
-    // This lies on the way to the first map: both of the root's properties in one round trip.
-    const auto wmCookie = askSupportingWmWindow(c, rootWindow(c));
-    const auto supportedCookie =
-        xcb_get_property(c, false, rootWindow(c), atoms(c).supported, XCB_ATOM_ATOM, 0, 4096);
-    const bool running = wmRunning(c, wmCookie);
-    auto reply = propertyReply(c, supportedCookie);
-    if (!running || !reply)
-        return false;
-    const xcb_atom_t request = atoms(c).requestFrameExtents;
-    const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply.get()));
-    const int count = xcb_get_property_value_length(reply.get()) / int(sizeof(xcb_atom_t));
-    return std::find(atoms, atoms + count, request) != atoms + count;
-}
+        return;
+    m_pending = std::make_unique<Pending>();
+    m_pending->connection = c;
+    m_pending->window = xcb_window_t(window);
+    const xcb_window_t root = rootWindow(c);
+    m_pending->wmWindow = askSupportingWmWindow(c, root);
+    m_pending->supported = xcb_get_property(c, false, root, atoms(c).supported, XCB_ATOM_ATOM, 0, SupportedAtomsMax);
+    m_pending->root = xcb_get_window_attributes(c, root);
 
-std::optional<QMargins> frameExtents(WId window)
-{
-    xcb_connection_t *c = connection();
-    if (!c)
-        return std::nullopt;
-    auto reply = property(c, xcb_window_t(window), atoms(c).frameExtents, XCB_ATOM_CARDINAL, 4);
-    if (!reply || xcb_get_property_value_length(reply.get()) < int(4 * sizeof(uint32_t)))
-        return std::nullopt;
-    const auto *v = static_cast<const uint32_t *>(xcb_get_property_value(reply.get()));
-    // left, right, top, bottom
-    return QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
-}
-
-std::optional<QMargins> requestFrameExtents(WId window, std::chrono::milliseconds timeout)
-{
-    xcb_connection_t *c = connection();
-    if (!c)
-        return std::nullopt;
-    const auto start = std::chrono::steady_clock::now();
-    const auto deadline = start + timeout;
-
-    // Asked even when the extents are known already: the first look below finds them then.
+    // Asked whether or not the window manager lists it: nobody minds a message nobody reads.
     xcb_client_message_event_t message = {};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = xcb_window_t(window);
     message.type = atoms(c).requestFrameExtents;
-    xcb_send_event(c, false, rootWindow(c),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+    xcb_send_event(c, false, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char *>(&message));
     xcb_flush(c);
-
-    // Qt's own thread reads the connection's events, so poll the property: each look is
-    // one round trip. A window manager that answers does so within a millisecond or two,
-    // so look often at first; one that never answers costs no more than a look a
-    // millisecond until the deadline.
-    for (;;) {
-        if (auto extents = frameExtents(window))
-            return extents;
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline)
-            return std::nullopt;
-        const std::chrono::steady_clock::duration interval =
-            now - start < FrequentLooks ? FrequentLookInterval : LookInterval;
-        // The last look falls on the deadline, not a whole interval after it.
-        std::this_thread::sleep_for(std::min(interval, deadline - now));
-    }
 }
 
-std::optional<QRect> clientRect(WId window)
+FrameQuestion::~FrameQuestion()
+{
+    if (!m_pending)
+        return;
+    xcb_connection_t *c = m_pending->connection;
+    xcb_discard_reply(c, m_pending->wmWindow.sequence);
+    xcb_discard_reply(c, m_pending->supported.sequence);
+    xcb_discard_reply(c, m_pending->root.sequence);
+}
+
+FramePlan FrameQuestion::collect(std::chrono::steady_clock::time_point deadline)
+{
+    if (!m_pending)
+        return {};
+    const std::unique_ptr<Pending> pending = std::move(m_pending);
+    xcb_connection_t *c = pending->connection;
+
+    WindowManager wm;
+    const auto child = supportingWmWindow(c, pending->wmWindow);
+    auto supported = propertyReply(c, pending->supported);
+    Reply<xcb_get_window_attributes_reply_t> root(xcb_get_window_attributes_reply(c, pending->root, nullptr));
+    // EWMH: the root names a child window that names itself; a stale property from a
+    // window manager that has gone does not.
+    wm.ewmh = child && supportingWmWindow(c, askSupportingWmWindow(c, *child)) == child;
+    wm.listsFrameRequest = wm.ewmh && supported && lists(supported.get(), atoms(c).requestFrameExtents);
+    wm.listsFrameExtents = wm.ewmh && supported && lists(supported.get(), atoms(c).frameExtents);
+    wm.redirectsRoot = root && (root->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT);
+
+    std::optional<QMargins> answer;
+    if (waitsForFrameAnswer(wm)) {
+        // Qt's own thread reads the connection's events, so poll the property.
+        for (;;) {
+            answer = frameExtents(c, askFrameExtents(c, pending->window));
+            const auto now = std::chrono::steady_clock::now();
+            if (answer || now >= deadline)
+                break;
+            // The last look falls on the deadline, not a whole interval after it.
+            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(LookInterval, deadline - now));
+        }
+    }
+    return planFirstMap(wm, answer);
+}
+
+std::optional<QMargins> frame(WId window, FrameSource source)
 {
     xcb_connection_t *c = connection();
     if (!c)
         return std::nullopt;
     const auto w = xcb_window_t(window);
-    const auto geometryCookie = xcb_get_geometry(c, w);
-    const auto translateCookie = xcb_translate_coordinates(c, w, rootWindow(c), 0, 0);
-    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, geometryCookie, nullptr));
-    Reply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(c, translateCookie, nullptr));
-    if (!geometry || !origin)
+    switch (source) {
+    case FrameSource::None:
+        return QMargins();
+    case FrameSource::Extents:
+        return frameExtents(c, askFrameExtents(c, w));
+    case FrameSource::Ancestor:
+        break;
+    }
+    const auto ancestor = topLevelAncestor(c, w);
+    if (!ancestor || *ancestor == w)
         return std::nullopt;
-    return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+    const auto outer = windowRect(c, *ancestor, true);
+    const auto client = windowRect(c, w, false);
+    if (!outer || !client)
+        return std::nullopt;
+    return QMargins(client->left() - outer->left(), client->top() - outer->top(), outer->right() - client->right(),
+                    outer->bottom() - client->bottom());
 }
 
-bool isFrameExtentsChange(const void *xcbEvent, WId window)
+std::optional<QRect> clientRect(WId window)
+{
+    xcb_connection_t *c = connection();
+    return c ? windowRect(c, xcb_window_t(window), false) : std::nullopt;
+}
+
+void placeClient(WId window, const QRect &client)
+{
+    xcb_connection_t *c = connection();
+    if (!c)
+        return;
+    const uint32_t values[] = { uint32_t(int32_t(client.x())), uint32_t(int32_t(client.y())), uint32_t(client.width()),
+                                uint32_t(client.height()) };
+    xcb_configure_window(c, xcb_window_t(window),
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                         values);
+    xcb_flush(c);
+}
+
+bool isFrameNotice(const void *xcbEvent, WId window)
 {
     const auto *event = static_cast<const xcb_generic_event_t *>(xcbEvent);
-    if ((event->response_type & ~0x80) != XCB_PROPERTY_NOTIFY)
+    const auto w = xcb_window_t(window);
+    switch (event->response_type & ~0x80) {
+    case XCB_PROPERTY_NOTIFY: {
+        const auto *notify = static_cast<const xcb_property_notify_event_t *>(xcbEvent);
+        xcb_connection_t *c = connection();
+        return c && notify->window == w && notify->atom == atoms(c).frameExtents;
+    }
+    case XCB_CONFIGURE_NOTIFY:
+        return static_cast<const xcb_configure_notify_event_t *>(xcbEvent)->window == w;
+    case XCB_REPARENT_NOTIFY:
+        return static_cast<const xcb_reparent_notify_event_t *>(xcbEvent)->window == w;
+    case XCB_MAP_NOTIFY:
+        return static_cast<const xcb_map_notify_event_t *>(xcbEvent)->window == w;
+    default:
         return false;
-    const auto *notify = static_cast<const xcb_property_notify_event_t *>(xcbEvent);
-    xcb_connection_t *c = connection();
-    return c && notify->window == xcb_window_t(window) && notify->atom == atoms(c).frameExtents;
+    }
 }
 
 } // namespace Platform::X11

@@ -5,30 +5,85 @@
 #include <QWidget>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 namespace Platform::X11 {
 
-// What the window system tells about a top-level window's frame. Everything here
-// answers "nothing known" off X11 (offscreen, Wayland-native), so callers fall back to Qt.
+// What the window system tells about a top-level window's frame, in its own pixels.
+// Everything here answers "nothing known" off X11 (offscreen, Wayland-native), so
+// callers fall back to Qt.
 
 bool available();
 
-// True when an EWMH window manager runs and says it answers _NET_REQUEST_FRAME_EXTENTS.
-bool wmAnswersFrameRequest();
-bool wmRunning();
+// What the window manager said of itself before the first map.
+struct WindowManager
+{
+    // Its _NET_SUPPORTING_WM_CHECK names a window that names itself.
+    bool ewmh = false;
+    // _NET_SUPPORTED lists these.
+    bool listsFrameRequest = false;
+    bool listsFrameExtents = false;
+    // Someone holds the root's SubstructureRedirect: a window manager, with or without EWMH.
+    bool redirectsRoot = false;
+};
 
-// Asks the window manager for the frame it will put around the (unmapped) window and
-// waits for the answer at most `timeout`.
-std::optional<QMargins> requestFrameExtents(WId window, std::chrono::milliseconds timeout);
+// Where a window's frame is read once the window manager has it.
+enum class FrameSource {
+    None,       // no window manager: the window is its own outer rectangle
+    Extents,    // _NET_FRAME_EXTENTS
+    Ancestor,   // the client's ancestor that is a child of the root (ICCCM)
+};
 
-// The window manager's _NET_FRAME_EXTENTS of the window, if set.
-std::optional<QMargins> frameExtents(WId window);
+// How the first map is placed, decided from what the window manager said.
+struct FramePlan
+{
+    // Allowed for at the first map.
+    QMargins frame;
+    FrameSource source = FrameSource::None;
+    // The frame was not known at the map: correct once the window manager tells it.
+    bool correctAfterMap = false;
+
+    friend bool operator==(const FramePlan &, const FramePlan &) = default;
+};
+
+// Whether the answer to _NET_REQUEST_FRAME_EXTENTS is worth waiting for.
+bool waitsForFrameAnswer(const WindowManager &wm);
+FramePlan planFirstMap(const WindowManager &wm, std::optional<QMargins> answer);
+
+// The questions asked of the window manager as soon as the window exists, and collected
+// just before its first map, so that the window manager works while the form sets up.
+class FrameQuestion
+{
+public:
+    // Asks the root about the window manager and asks the window manager for the frame
+    // it will put around `window`, which is not mapped yet.
+    explicit FrameQuestion(WId window);
+    ~FrameQuestion();
+    FrameQuestion(const FrameQuestion &) = delete;
+    FrameQuestion &operator=(const FrameQuestion &) = delete;
+
+    // The answers: what the window manager is, and the frame it told by `deadline`,
+    // if waiting is worth it.
+    FramePlan collect(std::chrono::steady_clock::time_point deadline);
+
+private:
+    struct Pending;
+    std::unique_ptr<Pending> m_pending;
+};
+
+// The frame around the window now, if the window manager has told or made it.
+std::optional<QMargins> frame(WId window, FrameSource source);
 
 // The client area in root coordinates, as the X server has it now.
 std::optional<QRect> clientRect(WId window);
 
-// Whether an event that Qt hands to nativeEvent() says the frame extents changed.
-bool isFrameExtentsChange(const void *xcbEvent, WId window);
+// Asks for the client area at `client`, root coordinates; under a window manager the
+// window's static gravity keeps the client there and puts the frame around it.
+void placeClient(WId window, const QRect &client);
+
+// Whether an event that Qt hands to nativeEvent() may tell the window's frame: its
+// extents changed, it was reparented, mapped or configured.
+bool isFrameNotice(const void *xcbEvent, WId window);
 
 } // namespace Platform::X11

@@ -213,7 +213,10 @@ void TestMainModule::closeStores()
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     if (!moveTo.isNull()) {
-        form.setOuterBounds(moveTo);
+        form.setLeft(moveTo.x());
+        form.setTop(moveTo.y());
+        form.setWidth(moveTo.width());
+        form.setHeight(moveTo.height());
         QTRY_COMPARE(boundsOf(form), moveTo);
     }
 

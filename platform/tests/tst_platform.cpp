@@ -13,10 +13,12 @@
 #include "tapplication.h"
 #include "testsupport.h"
 #include "tform.h"
+#include "x11frame.h"
 
 using Platform::TApplication;
 using Platform::TCloseAction;
 using Platform::TForm;
+namespace X11 = Platform::X11;
 using TestSupport::captureErrorBox;
 using TestSupport::ShownBox;
 
@@ -59,6 +61,8 @@ private Q_SLOTS:
     void clampedToWindowSystem_data();
     void clampedToWindowSystem();
     void boundsBeforeAndAfterShow();
+    void framePlan_data();
+    void framePlan();
     void accessibleAsWindowWithItsCaption();
 };
 
@@ -211,6 +215,59 @@ void TestPlatform::boundsBeforeAndAfterShow()
     form.setHeight(100);
     QCOMPARE(form.outerBounds(), QRect(10, 218, 316, 100));
     QCOMPARE(form.property("Width").toInt(), 316);
+}
+
+namespace {
+
+// What the window manager said, and whether it answered the frame request in time.
+struct FrameRow
+{
+    X11::WindowManager wm;
+    std::optional<QMargins> answer;
+    bool waits = false;
+    X11::FramePlan plan;
+};
+
+constexpr X11::WindowManager Answering { .ewmh = true, .listsFrameRequest = true, .listsFrameExtents = true,
+                                         .redirectsRoot = true };
+constexpr X11::WindowManager NotListing { .ewmh = true, .listsFrameExtents = true, .redirectsRoot = true };
+const QMargins Openbox(1, 20, 1, 5);
+
+} // namespace
+
+Q_DECLARE_METATYPE(FrameRow)
+
+void TestPlatform::framePlan_data()
+{
+    using X11::FrameSource;
+    QTest::addColumn<FrameRow>("row");
+
+    QTest::newRow("answered in time")
+        << FrameRow { .wm = Answering, .answer = Openbox, .waits = true,
+                      .plan = { .frame = Openbox, .source = FrameSource::Extents } };
+    QTest::newRow("listed but unanswered")
+        << FrameRow { .wm = Answering, .waits = true,
+                      .plan = { .source = FrameSource::Extents, .correctAfterMap = true } };
+    QTest::newRow("frame told only after the map")
+        << FrameRow { .wm = NotListing, .plan = { .source = FrameSource::Extents, .correctAfterMap = true } };
+    QTest::newRow("no window manager") << FrameRow {};
+    QTest::newRow("a stale check window and nobody redirecting") << FrameRow { .wm = { .listsFrameExtents = true } };
+    QTest::newRow("no EWMH")
+        << FrameRow { .wm = { .redirectsRoot = true },
+                      .plan = { .source = FrameSource::Ancestor, .correctAfterMap = true } };
+    QTest::newRow("EWMH without frame extents")
+        << FrameRow { .wm = { .ewmh = true, .redirectsRoot = true },
+                      .plan = { .source = FrameSource::Ancestor, .correctAfterMap = true } };
+}
+
+void TestPlatform::framePlan()
+{
+    QFETCH(FrameRow, row);
+    QCOMPARE(X11::waitsForFrameAnswer(row.wm), row.waits);
+    const X11::FramePlan plan = X11::planFirstMap(row.wm, row.answer);
+    QCOMPARE(plan.frame, row.plan.frame);
+    QCOMPARE(int(plan.source), int(row.plan.source));
+    QCOMPARE(plan.correctAfterMap, row.plan.correctAfterMap);
 }
 
 void TestPlatform::accessibleAsWindowWithItsCaption()

@@ -16,6 +16,8 @@ import time
 
 SCREEN = "1600x1000x24"
 WINDOW_TIMEOUT = 10.0
+# kwin and mutter take seconds on a loaded machine.
+WM_TIMEOUT = 30.0
 
 
 class Error(Exception):
@@ -112,7 +114,7 @@ def wait_for(predicate, timeout, what, interval=0.02):
 
 
 class Session:
-    """wm: "openbox", "fluxbox" or None."""
+    """wm: a name in WINDOW_MANAGERS, or None for a bare X server."""
 
     def __init__(self, wm="openbox", screen=SCREEN, dpi=96):
         self.wm = wm
@@ -197,20 +199,19 @@ class Session:
                 os.close(write_end)
 
     def _start_wm(self, wm):
-        if wm == "openbox":
-            argv = ["openbox", "--sm-disable"]
-        elif wm == "fluxbox":
-            argv = ["fluxbox", "-no-slit", "-no-toolbar"]
-        else:
-            argv = [wm]
-        self.spawn(argv)
-        wait_for(self.wm_ready, WINDOW_TIMEOUT, f"{wm} to manage the screen")
-        # openbox ignores requests that arrive in the first moments of its start-up.
-        time.sleep(0.4)
+        start_wm(self, wm)
 
     def wm_ready(self):
-        out = self.output("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False)
-        return "window id #" in out
+        def named(*where):
+            out = self.output("xprop", *where, "_NET_SUPPORTING_WM_CHECK", check=False)
+            match = re.search(r"window id # (0x[0-9a-f]+)", out)
+            return match.group(1) if match else None
+        # A property left by a window manager that has gone names a window that is gone too.
+        child = named("-root")
+        return child is not None and named("-id", child) == child
+
+    def substructure_taken(self):
+        return "SubstructureRedirect" in self.output("xwininfo", "-root", "-events", check=False)
 
     # -- tools --------------------------------------------------------------
 
@@ -420,6 +421,38 @@ class _ClientMessage(ctypes.Structure):
     _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
                 ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
                 ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
+
+
+# How each window manager is started: quiet, without a session manager, its own
+# configuration where the packaged one would ask questions or start a desktop.
+_E2E = os.path.dirname(os.path.abspath(__file__))
+WINDOW_MANAGERS = {
+    "openbox": ["openbox", "--sm-disable"],
+    "fluxbox": ["fluxbox", "-no-slit", "-no-toolbar"],
+    "awesome": ["awesome"],
+    "twm": ["twm"],
+    "kwin_x11": ["kwin_x11", "--replace"],
+    "xfwm4": ["xfwm4", "--compositor=off", "--sm-client-disable"],
+    "mutter": ["mutter", "--x11", "--replace", "--sm-disable"],
+    "fvwm": ["fvwm", "-f", os.path.join(_E2E, "wm", "fvwm.config")],
+    "i3": ["i3", "-c", os.path.join(_E2E, "wm", "i3.config")],
+}
+# Window managers that keep no EWMH: ready once they hold the root's substructure.
+_ICCCM_ONLY = {"twm"}
+# Those that talk to a session bus of their own.
+_NEEDS_BUS = {"kwin_x11", "mutter", "xfwm4"}
+
+
+def start_wm(session, wm):
+    """Starts a window manager on the session's display and waits until it manages the
+    screen: its _NET_SUPPORTING_WM_CHECK names a window that names itself, or, for one
+    without EWMH, the root's SubstructureRedirect is taken."""
+    argv = list(WINDOW_MANAGERS[wm])
+    if wm in _NEEDS_BUS:
+        argv = ["dbus-run-session", "--"] + argv
+    session.spawn(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    ready = session.substructure_taken if wm in _ICCCM_ONLY else session.wm_ready
+    wait_for(ready, WM_TIMEOUT, f"{wm} to manage the screen", interval=0.05)
 
 
 def program(name):
