@@ -2,12 +2,16 @@
 
 #include <QAccessibleWidget>
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QGuiApplication>
 #include <QShowEvent>
 #include <QScreen>
 #include <QWindow>
 
 #include <algorithm>
 #include <chrono>
+
+#include "reach.h"
 
 namespace Platform {
 
@@ -186,15 +190,21 @@ void TForm::applyOuterBounds(const QMargins &frame)
 void TForm::placeBeforeFirstMap()
 {
     m_placed = true;
-    if (!m_frameQuestion) {
-        applyOuterBounds(currentFrame());
-        return;
+    QMargins frame;
+    if (m_frameQuestion) {
+        const X11::FramePlan plan = m_frameQuestion->collect(std::chrono::steady_clock::now() + FrameAnswerWait);
+        m_frameQuestion.reset();
+        m_frameSource = plan.source;
+        m_placementsLeft = plan.correctAfterMap ? PlacementsAfterMap : 0;
+        frame = plan.frame;
+    } else {
+        frame = currentFrame();
     }
-    const X11::FramePlan plan = m_frameQuestion->collect(std::chrono::steady_clock::now() + FrameAnswerWait);
-    m_frameQuestion.reset();
-    m_frameSource = plan.source;
-    m_placementsLeft = plan.correctAfterMap ? PlacementsAfterMap : 0;
-    applyOuterBounds(plan.frame);
+    QList<QRect> availableAreas;
+    for (const QScreen *each : QGuiApplication::screens())
+        availableAreas.append(scaled(each->availableGeometry(), each->devicePixelRatio()));
+    m_bounds = withinReach(m_bounds, availableAreas, frame.top());
+    applyOuterBounds(frame);
 }
 
 void TForm::correctAfterMap()
