@@ -298,17 +298,27 @@ class Session:
             current = up
 
     def extents(self, window):
+        """The window manager's _NET_FRAME_EXTENTS (left, right, top, bottom), or None."""
         out = self.output("xprop", "-id", str(window), "_NET_FRAME_EXTENTS", check=False)
         match = re.search(r"= (\d+), (\d+), (\d+), (\d+)", out)
-        if not match:
-            return (0, 0, 0, 0)
-        return tuple(int(v) for v in match.groups())  # left, right, top, bottom
+        return tuple(int(v) for v in match.groups()) if match else None
+
+    def frame_outer(self, window):
+        """The frame window's outer rectangle, its border included (ICCCM): the root's
+        child that holds the client."""
+        frame = self.frame_window(window)
+        x, y, w, h = self.geometry(frame)
+        border = int(re.search(r"Border width:\s+(\d+)", self.info(frame)).group(1))
+        return (x, y, w + 2 * border, h + 2 * border)
 
     def outer(self, window):
         """The outer rectangle a user sees: the client grown by the window manager's
-        frame extents."""
+        frame extents, or where it sets none, the frame window."""
+        extents = self.extents(window)
+        if extents is None:
+            return self.frame_outer(window)
         x, y, w, h = self.geometry(window)
-        left, right, top, bottom = self.extents(window)
+        left, right, top, bottom = extents
         return (x - left, y - top, w + left + right, h + top + bottom)
 
     def title(self, window):
@@ -450,7 +460,7 @@ def start_wm(session, wm):
     argv = list(WINDOW_MANAGERS[wm])
     if wm in _NEEDS_BUS:
         argv = ["dbus-run-session", "--"] + argv
-    session.spawn(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    session.spawn(argv)
     ready = session.substructure_taken if wm in _ICCCM_ONLY else session.wm_ready
     wait_for(ready, WM_TIMEOUT, f"{wm} to manage the screen", interval=0.05)
 

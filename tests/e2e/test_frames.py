@@ -1,0 +1,208 @@
+"""The outer frame under the window managers of Linux desktops: each program opens at its
+designed outer frame, and placekeeper's record comes back to the pixel, unmoved and
+moved. One class per window manager, each on an X server of its own, so that they run
+side by side."""
+
+import os
+import shutil
+import struct
+import tempfile
+import unittest
+
+import harness
+from programs import huepicker, placekeeper, sizeprobe
+
+SETTLE_TIMEOUT = 10.0
+UNMOVED_RUNS = 5
+MOVED = (140, 120, 420, 310)
+# Load beside the loaded class's test, bounded in time in case the test dies.
+LOAD_SECONDS = 240
+
+
+def record(bounds):
+    return struct.pack("<4i", *bounds)
+
+
+class FrameTest(unittest.TestCase):
+    wm = None
+    # The frame window is what the user sees; mutter's also holds invisible resize borders.
+    frame_window_is_outer = True
+    # A tiling window manager puts windows where its layout says.
+    tiling = False
+    loaded = False
+
+    @classmethod
+    def setUpClass(cls):
+        if cls is FrameTest:
+            raise unittest.SkipTest("the window manager classes run these")
+        cls.session = harness.Session(cls.wm)
+        if cls.loaded:
+            try:
+                cls.session.spawn(["stress-ng", "--cpu", str(os.cpu_count()), "--timeout", f"{LOAD_SECONDS}s",
+                                   "--quiet"])
+            except BaseException:
+                cls.session.close()
+                raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.session.close()
+
+    def make_dir(self):
+        path = tempfile.mkdtemp(prefix="frames-")
+        self.addCleanup(shutil.rmtree, path, ignore_errors=True)
+        return path
+
+    def start(self, program, cwd):
+        stderr = tempfile.TemporaryFile()
+        self.addCleanup(stderr.close)
+        proc = self.session.spawn([harness.program(program.__name__)], cwd=cwd, stderr=stderr)
+        self.addCleanup(self.session.end, proc)
+        proc.captured_stderr = stderr
+        window = self.session.wait_window(program.CAPTION, pid=proc.pid, timeout=SETTLE_TIMEOUT)
+        return proc, window
+
+    def settled_outer(self, window):
+        """The outer frame once it has stopped changing."""
+        last = [None, 0]
+
+        def steady():
+            now = self.session.outer(window)
+            last[1] = last[1] + 1 if now == last[0] else 0
+            last[0] = now
+            return last[1] >= 2
+        harness.wait_for(steady, SETTLE_TIMEOUT, "the frame to settle", interval=0.1)
+        return last[0]
+
+    def assert_opens_at(self, window, expected):
+        """The real outer frame: the client grown by the frame extents, and the frame
+        window itself where that is what the user sees."""
+        if self.tiling:
+            return self.settled_outer(window)
+        def there():
+            outer = self.session.outer(window)
+            return outer == tuple(expected) and (not self.frame_window_is_outer
+                                                 or self.session.frame_outer(window) == outer)
+        try:
+            harness.wait_for(there, SETTLE_TIMEOUT, f"outer frame {expected}")
+        except harness.Error:
+            pass
+        outer = self.session.outer(window)
+        self.assertEqual(outer, tuple(expected))
+        if self.frame_window_is_outer:
+            self.assertEqual(self.session.frame_outer(window), outer)
+        return outer
+
+    def close(self, proc, window):
+        # What a close button sends; it needs no window manager to deliver it.
+        self.session.request_close(window)
+        self.assertEqual(self.session.wait_exit(proc), 0)
+        proc.captured_stderr.seek(0)
+        errors = proc.captured_stderr.read().decode(errors="replace")
+        for marker in ("X Error", "BadValue", "xcb error", "QXcbConnection: XCB error"):
+            self.assertNotIn(marker, errors)
+
+    def run_placekeeper(self, cwd, expected):
+        proc, window = self.start(placekeeper, cwd)
+        outer = self.assert_opens_at(window, expected)
+        self.close(proc, window)
+        return outer
+
+    def stored(self, cwd):
+        with open(os.path.join(cwd, "size.dat"), "rb") as f:
+            return f.read()
+
+    # -- the cases ----------------------------------------------------------
+
+    def test_sizeprobe_opens_at_its_designed_frame(self):
+        proc, window = self.start(sizeprobe, self.make_dir())
+        self.assert_opens_at(window, sizeprobe.FRAME)
+        self.close(proc, window)
+
+    def test_huepicker_opens_at_its_designed_frame(self):
+        proc, window = self.start(huepicker, self.make_dir())
+        self.assert_opens_at(window, huepicker.FRAME)
+        self.close(proc, window)
+
+    def test_placekeeper_unmoved_runs_change_no_byte(self):
+        work = self.make_dir()
+        first = self.run_placekeeper(work, placekeeper.FRAME)
+        self.assertEqual(self.stored(work), record(first))
+        if not self.tiling:
+            self.assertEqual(self.stored(work), placekeeper.FRAME_BYTES)
+        for run in range(UNMOVED_RUNS):
+            with self.subTest(run=run):
+                self.run_placekeeper(work, first)
+                self.assertEqual(self.stored(work), record(first))
+
+    def test_placekeeper_moved_comes_back_where_it_was_left(self):
+        work = self.make_dir()
+        proc, window = self.start(placekeeper, work)
+        self.assert_opens_at(window, placekeeper.FRAME)
+        # Asked of the window manager as a program asks it: a configure request of the client.
+        self.session.xdotool("windowsize", window, MOVED[2], MOVED[3])
+        self.session.xdotool("windowmove", window, MOVED[0], MOVED[1])
+        moved = self.settled_outer(window)
+        if not self.tiling:
+            self.assertNotEqual(moved, placekeeper.FRAME)
+        self.close(proc, window)
+        self.assertEqual(self.stored(work), record(moved))
+        for run in range(2):
+            with self.subTest(run=run):
+                self.run_placekeeper(work, moved)
+                self.assertEqual(self.stored(work), record(moved))
+
+
+class Openbox(FrameTest):
+    wm = "openbox"
+
+
+class Fluxbox(FrameTest):
+    """Lists the frame request and never answers it."""
+    wm = "fluxbox"
+
+
+class NoWindowManager(FrameTest):
+    wm = None
+
+
+class Awesome(FrameTest):
+    """Tells its frame only after the map, first as none, then as it is."""
+    wm = "awesome"
+
+
+class Twm(FrameTest):
+    """No EWMH: the frame is the client's ancestor that is a child of the root."""
+    wm = "twm"
+
+
+class KwinX11(FrameTest):
+    wm = "kwin_x11"
+
+
+class Xfwm4(FrameTest):
+    wm = "xfwm4"
+
+
+class Mutter(FrameTest):
+    wm = "mutter"
+    frame_window_is_outer = False
+
+
+class Fvwm(FrameTest):
+    wm = "fvwm"
+
+
+class I3(FrameTest):
+    wm = "i3"
+    tiling = True
+
+
+class LoadedOpenbox(FrameTest):
+    """Every core busy beside the test: the answer may come after the bound."""
+    wm = "openbox"
+    loaded = True
+
+
+if __name__ == "__main__":
+    unittest.main()
