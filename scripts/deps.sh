@@ -14,6 +14,9 @@ test_packages=(
     xvfb openbox fluxbox x11-utils x11-xkb-utils xdotool xclip wmctrl imagemagick
     strace util-linux python3 desktop-file-utils
     dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi
+    # The window managers the outer frame is checked under; kwin draws no frame without
+    # a decoration. stress-ng loads the machine beside one of those checks.
+    awesome twm kwin-x11 kwin-style-breeze xfwm4 mutter i3-wm fvwm stress-ng
 )
 
 case "${1:-}" in
