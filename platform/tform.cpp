@@ -195,8 +195,10 @@ void TForm::placeBeforeFirstMap()
         const X11::FramePlan plan = m_frameQuestion->collect(std::chrono::steady_clock::now() + FrameAnswerWait);
         m_frameQuestion.reset();
         m_frameSource = plan.source;
-        m_placementsLeft = plan.correctAfterMap ? PlacementsAfterMap : 0;
-        frame = plan.frame;
+        // Where the frame was known, the look after the map finds the window in place,
+        // unless the window manager read Qt's size steps before ours.
+        m_placementsLeft = plan.source == X11::FrameSource::None ? 0 : PlacementsAfterMap;
+        frame = plan.frame.value_or(QMargins());
     } else {
         frame = currentFrame();
     }
@@ -216,10 +218,11 @@ void TForm::correctAfterMap()
         return;
     if (*frame == m_frame) {
         if (client->marginsAdded(*frame) == m_bounds) {
-            m_inPlace = true;
+            // Until the window is shown the window manager may still constrain it.
+            m_inPlace = m_inPlace || X11::isViewable(winId());
             return;
         }
-        // Once in place, a move is the user's or the window manager's, and it stays.
+        // Once in place and shown, a move is the user's or the window manager's, and it stays.
         if (m_inPlace) {
             m_placementsLeft = 0;
             return;
@@ -232,6 +235,14 @@ void TForm::correctAfterMap()
     // its place yet.
     --m_placementsLeft;
     applyOuterBounds(*frame);
+}
+
+void TForm::setVisible(bool visible)
+{
+    QWidget::setVisible(visible);
+    // Qt has just told the window manager its size steps on the way to the map.
+    if (visible && m_placed && X11::available() && scale() != 1.0)
+        X11::allowEverySize(winId(), m_client);
 }
 
 void TForm::showEvent(QShowEvent *event)

@@ -20,6 +20,16 @@ constexpr std::chrono::microseconds LookInterval(200);
 // The longest _NET_SUPPORTED read, in atoms; window managers list a few hundred at most.
 constexpr uint32_t SupportedAtomsMax = 4096;
 
+// WM_NORMAL_HINTS (ICCCM 4.1.2.3): 18 values, the flags first.
+constexpr uint32_t SizeHintsLength = 18;
+constexpr int SizeHintsFlags = 0;
+constexpr int SizeHintsX = 1;
+constexpr int SizeHintsY = 2;
+constexpr int SizeHintsWidth = 3;
+constexpr int SizeHintsHeight = 4;
+constexpr uint32_t ResizeIncrementFlag = 1 << 6;
+constexpr uint32_t BaseSizeFlag = 1 << 8;
+
 struct FreeDeleter
 {
     void operator()(void *p) const noexcept { std::free(p); }
@@ -152,11 +162,11 @@ bool waitsForFrameAnswer(const WindowManager &wm)
 FramePlan planFirstMap(const WindowManager &wm, std::optional<QMargins> answer)
 {
     if (!wm.redirectsRoot && !wm.ewmh)
-        return {};
+        return { .frame = QMargins() };
     const FrameSource source = wm.ewmh && wm.listsFrameExtents ? FrameSource::Extents : FrameSource::Ancestor;
-    if (answer && source == FrameSource::Extents)
-        return { .frame = *answer, .source = source };
-    return { .source = source, .correctAfterMap = true };
+    if (source == FrameSource::Extents)
+        return { .frame = answer, .source = source };
+    return { .source = source };
 }
 
 struct FrameQuestion::Pending
@@ -205,7 +215,7 @@ FrameQuestion::~FrameQuestion()
 FramePlan FrameQuestion::collect(std::chrono::steady_clock::time_point deadline)
 {
     if (!m_pending)
-        return {};
+        return { .frame = QMargins() };
     const std::unique_ptr<Pending> pending = std::move(m_pending);
     xcb_connection_t *c = pending->connection;
 
@@ -266,6 +276,16 @@ std::optional<QRect> clientRect(WId window)
     return c ? windowRect(c, xcb_window_t(window), false) : std::nullopt;
 }
 
+bool isViewable(WId window)
+{
+    xcb_connection_t *c = connection();
+    if (!c)
+        return false;
+    Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, xcb_window_t(window)), nullptr));
+    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
 void placeClient(WId window, const QRect &client)
 {
     xcb_connection_t *c = connection();
@@ -276,6 +296,29 @@ void placeClient(WId window, const QRect &client)
     xcb_configure_window(c, xcb_window_t(window),
                          XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
                          values);
+    xcb_flush(c);
+}
+
+void allowEverySize(WId window, const QRect &client)
+{
+    xcb_connection_t *c = connection();
+    if (!c)
+        return;
+    const auto w = xcb_window_t(window);
+    auto reply = propertyReply(c, xcb_get_property(c, false, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 0,
+                                                   SizeHintsLength));
+    if (!reply || xcb_get_property_value_length(reply.get()) < int(SizeHintsLength * sizeof(uint32_t)))
+        return;
+    uint32_t hints[SizeHintsLength];
+    std::memcpy(hints, xcb_get_property_value(reply.get()), sizeof(hints));
+    hints[SizeHintsFlags] &= ~(ResizeIncrementFlag | BaseSizeFlag);
+    // Read by window managers older than ICCCM in place of the window's own geometry.
+    hints[SizeHintsX] = uint32_t(int32_t(client.x()));
+    hints[SizeHintsY] = uint32_t(int32_t(client.y()));
+    hints[SizeHintsWidth] = uint32_t(client.width());
+    hints[SizeHintsHeight] = uint32_t(client.height());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
+                        SizeHintsLength, hints);
     xcb_flush(c);
 }
 
@@ -295,6 +338,8 @@ bool isFrameNotice(const void *xcbEvent, WId window)
         return static_cast<const xcb_reparent_notify_event_t *>(xcbEvent)->window == w;
     case XCB_MAP_NOTIFY:
         return static_cast<const xcb_map_notify_event_t *>(xcbEvent)->window == w;
+    case XCB_EXPOSE:
+        return static_cast<const xcb_expose_event_t *>(xcbEvent)->window == w;
     default:
         return false;
     }

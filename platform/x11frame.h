@@ -38,13 +38,10 @@ enum class FrameSource {
 // How the first map is placed, decided from what the window manager said.
 struct FramePlan
 {
-    // Allowed for at the first map.
-    QMargins frame;
+    // Allowed for at the first map; unknown until the window manager tells it after the
+    // map, and the window is then corrected.
+    std::optional<QMargins> frame;
     FrameSource source = FrameSource::None;
-    // The frame was not known at the map: correct once the window manager tells it.
-    bool correctAfterMap = false;
-
-    friend bool operator==(const FramePlan &, const FramePlan &) = default;
 };
 
 // Whether the answer to _NET_REQUEST_FRAME_EXTENTS is worth waiting for.
@@ -78,12 +75,21 @@ std::optional<QMargins> frame(WId window, FrameSource source);
 // The client area in root coordinates, as the X server has it now.
 std::optional<QRect> clientRect(WId window);
 
+// Whether the window and all its ancestors are mapped: the window manager has framed
+// and shown it.
+bool isViewable(WId window);
+
 // Asks for the client area at `client`, root coordinates; under a window manager the
 // window's static gravity keeps the client there and puts the frame around it.
 void placeClient(WId window, const QRect &client);
 
+// Qt asks a window manager, at a scale other than 1, to size the window in steps of the
+// scale rounded, which leaves every other size out; this asks for any size again, and
+// for the client area at `client`.
+void allowEverySize(WId window, const QRect &client);
+
 // Whether an event that Qt hands to nativeEvent() may tell the window's frame: its
-// extents changed, it was reparented, mapped or configured.
+// extents changed, it was reparented, mapped, configured or exposed.
 bool isFrameNotice(const void *xcbEvent, WId window);
 
 } // namespace Platform::X11

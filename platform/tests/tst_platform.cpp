@@ -246,18 +246,19 @@ void TestPlatform::framePlan_data()
         << FrameRow { .wm = Answering, .answer = Openbox, .waits = true,
                       .plan = { .frame = Openbox, .source = FrameSource::Extents } };
     QTest::newRow("listed but unanswered")
-        << FrameRow { .wm = Answering, .waits = true,
-                      .plan = { .source = FrameSource::Extents, .correctAfterMap = true } };
+        << FrameRow { .wm = Answering, .waits = true, .plan = { .source = FrameSource::Extents } };
     QTest::newRow("frame told only after the map")
-        << FrameRow { .wm = NotListing, .plan = { .source = FrameSource::Extents, .correctAfterMap = true } };
-    QTest::newRow("no window manager") << FrameRow {};
-    QTest::newRow("a stale check window and nobody redirecting") << FrameRow { .wm = { .listsFrameExtents = true } };
+        << FrameRow { .wm = NotListing, .plan = { .source = FrameSource::Extents } };
+    QTest::newRow("no window manager") << FrameRow { .plan = { .frame = QMargins() } };
+    QTest::newRow("a stale check window and nobody redirecting")
+        << FrameRow { .wm = { .listsFrameExtents = true }, .plan = { .frame = QMargins() } };
     QTest::newRow("no EWMH")
-        << FrameRow { .wm = { .redirectsRoot = true },
-                      .plan = { .source = FrameSource::Ancestor, .correctAfterMap = true } };
+        << FrameRow { .wm = { .redirectsRoot = true }, .plan = { .source = FrameSource::Ancestor } };
     QTest::newRow("EWMH without frame extents")
-        << FrameRow { .wm = { .ewmh = true, .redirectsRoot = true },
-                      .plan = { .source = FrameSource::Ancestor, .correctAfterMap = true } };
+        << FrameRow { .wm = { .ewmh = true, .redirectsRoot = true }, .plan = { .source = FrameSource::Ancestor } };
+    QTest::newRow("an answer not worth waiting for counts for nothing")
+        << FrameRow { .wm = { .ewmh = true, .listsFrameRequest = true, .redirectsRoot = true }, .answer = Openbox,
+                      .waits = true, .plan = { .source = FrameSource::Ancestor } };
 }
 
 void TestPlatform::framePlan()
@@ -265,9 +266,9 @@ void TestPlatform::framePlan()
     QFETCH(FrameRow, row);
     QCOMPARE(X11::waitsForFrameAnswer(row.wm), row.waits);
     const X11::FramePlan plan = X11::planFirstMap(row.wm, row.answer);
-    QCOMPARE(plan.frame, row.plan.frame);
+    QCOMPARE(plan.frame.has_value(), row.plan.frame.has_value());
+    QCOMPARE(plan.frame.value_or(QMargins()), row.plan.frame.value_or(QMargins()));
     QCOMPARE(int(plan.source), int(row.plan.source));
-    QCOMPARE(plan.correctAfterMap, row.plan.correctAfterMap);
 }
 
 void TestPlatform::accessibleAsWindowWithItsCaption()

@@ -23,40 +23,22 @@ def record(bounds):
     return struct.pack("<4i", *bounds)
 
 
-class FrameTest(unittest.TestCase):
-    wm = None
+class FrameChecks:
+    """Checks of the outer frame in `self.session`."""
     # The frame window is what the user sees; mutter's also holds invisible resize borders.
     frame_window_is_outer = True
     # A tiling window manager puts windows where its layout says.
     tiling = False
-    loaded = False
-
-    @classmethod
-    def setUpClass(cls):
-        if cls is FrameTest:
-            raise unittest.SkipTest("the window manager classes run these")
-        cls.session = harness.Session(cls.wm)
-        if cls.loaded:
-            try:
-                cls.session.spawn(["stress-ng", "--cpu", str(os.cpu_count()), "--timeout", f"{LOAD_SECONDS}s",
-                                   "--quiet"])
-            except BaseException:
-                cls.session.close()
-                raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.session.close()
 
     def make_dir(self):
         path = tempfile.mkdtemp(prefix="frames-")
         self.addCleanup(shutil.rmtree, path, ignore_errors=True)
         return path
 
-    def start(self, program, cwd):
+    def start(self, program, cwd, extra_env=None):
         stderr = tempfile.TemporaryFile()
         self.addCleanup(stderr.close)
-        proc = self.session.spawn([harness.program(program.__name__)], cwd=cwd, stderr=stderr)
+        proc = self.session.spawn([harness.program(program.__name__)], cwd=cwd, stderr=stderr, extra_env=extra_env)
         self.addCleanup(self.session.end, proc)
         proc.captured_stderr = stderr
         window = self.session.wait_window(program.CAPTION, pid=proc.pid, timeout=SETTLE_TIMEOUT)
@@ -102,8 +84,8 @@ class FrameTest(unittest.TestCase):
         for marker in ("X Error", "BadValue", "xcb error", "QXcbConnection: XCB error"):
             self.assertNotIn(marker, errors)
 
-    def run_placekeeper(self, cwd, expected):
-        proc, window = self.start(placekeeper, cwd)
+    def run_placekeeper(self, cwd, expected, extra_env=None):
+        proc, window = self.start(placekeeper, cwd, extra_env)
         outer = self.assert_opens_at(window, expected)
         self.close(proc, window)
         return outer
@@ -112,7 +94,29 @@ class FrameTest(unittest.TestCase):
         with open(os.path.join(cwd, "size.dat"), "rb") as f:
             return f.read()
 
-    # -- the cases ----------------------------------------------------------
+
+
+class FrameTest(FrameChecks, unittest.TestCase):
+    """The three programs and placekeeper's round trips under one window manager."""
+    wm = None
+    loaded = False
+
+    @classmethod
+    def setUpClass(cls):
+        if cls is FrameTest:
+            raise unittest.SkipTest("the window manager classes run these")
+        cls.session = harness.Session(cls.wm)
+        if cls.loaded:
+            try:
+                cls.session.spawn(["stress-ng", "--cpu", str(os.cpu_count()), "--timeout", f"{LOAD_SECONDS}s",
+                                   "--quiet"])
+            except BaseException:
+                cls.session.close()
+                raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.session.close()
 
     def test_sizeprobe_opens_at_its_designed_frame(self):
         proc, window = self.start(sizeprobe, self.make_dir())
@@ -202,6 +206,50 @@ class LoadedOpenbox(FrameTest):
     """Every core busy beside the test: the answer may come after the bound."""
     wm = "openbox"
     loaded = True
+
+
+def scaled(bounds, factor):
+    """The designed bounds in the window system's pixels, each rounded half up."""
+    return tuple(int(v * factor + 0.5) for v in bounds)
+
+
+class Scaled(FrameChecks, unittest.TestCase):
+    """A record comes back to the pixel at any scale: Qt's scale factor, or a screen of
+    more dots per inch with Xft.dpi set as desktops set it."""
+
+    ODD = (151, 101, 421, 301)
+
+    def check(self, factor, dpi=96, scale_factor=None):
+        with harness.Session("openbox", dpi=dpi) as session:
+            self.session = session
+            if dpi != 96:
+                session.run("xprop", "-root", "-format", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER",
+                            f"Xft.dpi:\t{dpi}\n")
+            env = {"QT_SCALE_FACTOR": scale_factor} if scale_factor else None
+            work = self.make_dir()
+            first = self.run_placekeeper(work, scaled(placekeeper.FRAME, factor), env)
+            self.assertEqual(self.stored(work), record(first))
+            with open(os.path.join(work, "size.dat"), "wb") as f:
+                f.write(record(self.ODD))
+            for run in range(2):
+                with self.subTest(run=run):
+                    self.run_placekeeper(work, self.ODD, env)
+                    self.assertEqual(self.stored(work), record(self.ODD))
+
+    def test_scale_factor_one_and_a_quarter(self):
+        self.check(1.25, scale_factor="1.25")
+
+    def test_scale_factor_one_and_a_half(self):
+        self.check(1.5, scale_factor="1.5")
+
+    def test_scale_factor_two(self):
+        self.check(2, scale_factor="2")
+
+    def test_144_dpi_screen(self):
+        self.check(1.5, dpi=144)
+
+    def test_192_dpi_screen(self):
+        self.check(2, dpi=192)
 
 
 if __name__ == "__main__":
