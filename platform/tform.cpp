@@ -216,23 +216,24 @@ void TForm::correctAfterMap()
     // Until the window manager has framed the window there is nothing to correct.
     if (!frame || !client)
         return;
-    if (*frame == m_frame) {
-        if (client->marginsAdded(*frame) == m_bounds) {
-            // Until the window is shown the window manager may still constrain it.
-            m_inPlace = m_inPlace || X11::isViewable(winId());
-            return;
-        }
-        // Once in place and shown, a move is the user's or the window manager's, and it stays.
-        if (m_inPlace) {
+    if (*frame != m_frame) {
+        // A frame told or changed. Once the window was in place, a move with it is the
+        // user's or the window manager's, and it stays.
+        if (m_inPlace && *client != m_client) {
             m_placementsLeft = 0;
             return;
         }
-    } else if (m_inPlace && *client != m_client) {
+    } else if (client->marginsAdded(*frame) == m_bounds) {
+        // Until the window is shown the window manager may still constrain it.
+        m_inPlace = m_inPlace || X11::isViewable(winId());
+        return;
+    } else if (m_inPlace) {
         m_placementsLeft = 0;
         return;
+    } else if (!X11::isViewable(winId())) {
+        // The window manager is still placing it.
+        return;
     }
-    // The frame was told or changed, or the window manager has not put the window in
-    // its place yet.
     --m_placementsLeft;
     applyOuterBounds(*frame);
 }

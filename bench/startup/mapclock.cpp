@@ -1,11 +1,14 @@
 // Starts a program and times it from exec until its first window is viewable, then reads
 // its resident memory once it has settled, and ends it.
 //
-//   mapclock [--settle-ms N] [--timeout-ms N] program [args...]
+//   mapclock [--settle-ms N] [--timeout-ms N] [--outer X,Y,W,H] program [args...]
 //
-// Prints one line: {"map_ms": ..., "rss_kib": ..., "window": ...}. The X events are
-// selected before the program starts, so no map can slip by; the time is taken when the
-// event that made the window viewable arrives.
+// Prints one line: {"map_ms": ..., "rss_kib": ..., "window": ..., "uncorrected_ms": ...}.
+// The X events are selected before the program starts, so no map can slip by; the time
+// is taken when the event that made the window viewable arrives. With --outer, the
+// settle time also watches the outer frame (the client grown by _NET_FRAME_EXTENTS, or
+// the root's child that holds it): "uncorrected_ms" is how long after the map it came to
+// X,Y,W,H (0 when it was there at the first look), -1 if it never did.
 
 #include <xcb/xcb.h>
 
@@ -16,6 +19,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -82,6 +86,48 @@ long residentKib(pid_t pid)
     return -1;
 }
 
+struct Rect
+{
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const Rect &) const = default;
+};
+
+std::optional<Rect> rectOf(xcb_connection_t *c, xcb_window_t window, xcb_window_t root, bool withBorder)
+{
+    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+    Reply<xcb_translate_coordinates_reply_t> origin(
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, root, 0, 0), nullptr));
+    if (!geometry || !origin)
+        return std::nullopt;
+    const int border = withBorder ? geometry->border_width : 0;
+    return Rect { origin->dst_x - border, origin->dst_y - border, geometry->width + 2 * border,
+                  geometry->height + 2 * border };
+}
+
+// The outer frame as the tests read it.
+std::optional<Rect> outerOf(xcb_connection_t *c, xcb_window_t client, xcb_window_t root, xcb_atom_t frameExtents)
+{
+    Reply<xcb_get_property_reply_t> extents(xcb_get_property_reply(
+        c, xcb_get_property(c, false, client, frameExtents, XCB_ATOM_CARDINAL, 0, 4), nullptr));
+    if (extents && xcb_get_property_value_length(extents.get()) >= int(4 * sizeof(uint32_t))) {
+        const auto *v = static_cast<const uint32_t *>(xcb_get_property_value(extents.get()));
+        const auto inside = rectOf(c, client, root, false);
+        if (!inside)
+            return std::nullopt;
+        return Rect { inside->x - int(v[0]), inside->y - int(v[2]), inside->width + int(v[0] + v[1]),
+                      inside->height + int(v[2] + v[3]) };
+    }
+    xcb_window_t window = client;
+    for (;;) {
+        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
+        if (!tree)
+            return std::nullopt;
+        if (tree->parent == root)
+            return rectOf(c, window, root, true);
+        window = tree->parent;
+    }
+}
+
 void end(pid_t pid)
 {
     kill(pid, SIGTERM);
@@ -101,24 +147,32 @@ int main(int argc, char **argv)
 {
     int settleMs = 500;
     int timeoutMs = 10000;
+    std::optional<Rect> wanted;
     int first = 1;
     for (; first < argc; ++first) {
         const std::string_view arg = argv[first];
         if (arg == "--settle-ms" && first + 1 < argc)
             settleMs = std::atoi(argv[++first]);
+        else if (arg == "--outer" && first + 1 < argc) {
+            Rect r;
+            if (std::sscanf(argv[++first], "%d,%d,%d,%d", &r.x, &r.y, &r.width, &r.height) != 4)
+                fail("--outer takes X,Y,W,H");
+            wanted = r;
+        }
         else if (arg == "--timeout-ms" && first + 1 < argc)
             timeoutMs = std::atoi(argv[++first]);
         else
             break;
     }
     if (first >= argc)
-        fail("usage: mapclock [--settle-ms N] [--timeout-ms N] program [args...]");
+        fail("usage: mapclock [--settle-ms N] [--timeout-ms N] [--outer X,Y,W,H] program [args...]");
 
     xcb_connection_t *c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c))
         fail("cannot open the display");
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     const xcb_atom_t netWmPid = intern(c, "_NET_WM_PID");
+    const xcb_atom_t frameExtents = intern(c, "_NET_FRAME_EXTENTS");
     const uint32_t rootMask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &rootMask);
     // A round trip, so that the selection is in force before the program exists.
@@ -160,7 +214,7 @@ int main(int argc, char **argv)
             if (create->parent != root)
                 break;
             // Its own map arrives here even once a window manager has put it in a frame.
-            const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+            const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
             xcb_change_window_attributes(c, create->window, XCB_CW_EVENT_MASK, &mask);
             created.emplace(create->window, false);
             break;
@@ -194,10 +248,36 @@ int main(int argc, char **argv)
     }
     const double mapMs = std::chrono::duration<double, std::milli>(shownAt - start).count();
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
+    // The settle time: watched for the outer frame's coming into place, when asked.
+    const auto settled = shownAt + std::chrono::milliseconds(settleMs);
+    double uncorrectedMs = -1;
+    int looks = 0;
+    if (wanted) {
+        for (;;) {
+            if (outerOf(c, *shown, root, frameExtents) == wanted) {
+                // In place at the first look after the map: the look's own round trips are no delay.
+                uncorrectedMs = looks == 0 ? 0.0 : std::chrono::duration<double, std::milli>(Clock::now() - shownAt).count();
+                break;
+            }
+            ++looks;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(settled - Clock::now());
+            if (left.count() <= 0)
+                break;
+            // Looks again after the next change; one that came during the look counts.
+            bool changed = false;
+            while (xcb_generic_event_t *raw = xcb_poll_for_event(c)) {
+                std::free(raw);
+                changed = true;
+            }
+            if (!changed)
+                poll(&fd, 1, int(left.count()));
+        }
+    }
+    std::this_thread::sleep_until(settled);
     const long rss = residentKib(pid);
     end(pid);
     xcb_disconnect(c);
-    std::printf("{\"map_ms\": %.2f, \"rss_kib\": %ld, \"window\": %u}\n", mapMs, rss, *shown);
+    std::printf("{\"map_ms\": %.2f, \"rss_kib\": %ld, \"window\": %u, \"uncorrected_ms\": %.2f}\n", mapMs, rss,
+                *shown, uncorrectedMs);
     return 0;
 }
