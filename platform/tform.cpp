@@ -173,18 +173,23 @@ QMargins TForm::currentFrame() const
     return window ? window->frameMargins() * scale() : QMargins();
 }
 
+// The client area is ours to place; the frame is the window manager's.
+QRect TForm::placedClient() const
+{
+    return clampedToWindowSystem(m_bounds.marginsRemoved(m_frame));
+}
+
 void TForm::applyOuterBounds(const QMargins &frame)
 {
     m_frame = frame;
-    // The client area is ours to place; the frame is the window manager's.
-    m_client = clampedToWindowSystem(m_bounds.marginsRemoved(frame));
+    const QRect client = placedClient();
     // Qt keeps the geometry in its own units, which cannot name every pixel at a
     // fractional or doubled scale: the window system gets the exact one. Before the map
     // Qt is told too, so that it shows the window there and says it was placed.
-    if (!windowHandle()->isVisible() || !X11::available())
-        setGeometry(scaled(m_client, 1.0 / scale()));
+    if (!windowHandle() || !windowHandle()->isVisible() || !X11::available())
+        setGeometry(scaled(client, 1.0 / scale()));
     if (X11::available())
-        X11::placeClient(winId(), m_client);
+        X11::placeClient(winId(), client);
 }
 
 void TForm::placeBeforeFirstMap()
@@ -219,7 +224,7 @@ void TForm::correctAfterMap()
     if (*frame != m_frame) {
         // A frame told or changed. Once the window was in place, a move with it is the
         // user's or the window manager's, and it stays.
-        if (m_inPlace && *client != m_client) {
+        if (m_inPlace && *client != placedClient()) {
             m_placementsLeft = 0;
             return;
         }
@@ -243,7 +248,7 @@ void TForm::setVisible(bool visible)
     QWidget::setVisible(visible);
     // Qt has just told the window manager its size steps on the way to the map.
     if (visible && m_placed && X11::available() && scale() != 1.0)
-        X11::allowEverySize(winId(), m_client);
+        X11::allowEverySize(winId(), placedClient());
 }
 
 void TForm::showEvent(QShowEvent *event)

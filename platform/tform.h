@@ -82,6 +82,7 @@ private:
     void correctAfterMap();
     void applyOuterBounds(const QMargins &frame);
     QMargins currentFrame() const;
+    QRect placedClient() const;
     qreal scale() const;
 
     // The outer bounds the form was told last, in the window system's pixels.
@@ -89,10 +90,8 @@ private:
     // Asked as soon as the native window exists, collected at the first map.
     std::unique_ptr<X11::FrameQuestion> m_frameQuestion;
     X11::FrameSource m_frameSource = X11::FrameSource::None;
-    // The frame the client was last placed inside, and where it went, in the window
-    // system's pixels.
+    // The frame the client was last placed inside, in the window system's pixels.
     QMargins m_frame;
-    QRect m_client;
     // Placements left to bring the outer frame to m_bounds after the first map; once the
     // window was there, only a change of frame moves it again.
     int m_placementsLeft = 0;

@@ -1,9 +1,12 @@
-"""Start-up cost of each program beside its bare Qt twin.
+"""Start-up cost of each program beside its bare Qt twin, and under each window manager
+beside openbox.
 
-For every program and window manager: the time from exec until the window is viewable,
-and the resident memory (VmRSS) once it has settled, as medians over a number of runs,
-the program's and its twin's runs taken in turn. Each window manager gets one private
-Xvfb of its own (tests/e2e/harness.py).
+Under openbox, for every program: the time from exec until the window is viewable, and
+the resident memory (VmRSS) once it has settled, as medians over a number of runs, the
+program's and its twin's runs taken in turns. Under every other window manager: the
+program's time to map beside its time under openbox, on two X servers side by side, in
+turns, and how long its window showed out of place before the frame came to its designed
+bounds. Each window manager gets one private Xvfb of its own (tests/e2e/harness.py).
 
     bench/startup/startup.py [--runs 9] [--wm openbox,fluxbox] [--json out.json] [--smoke] [manifest]
 """
@@ -19,19 +22,26 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
 import harness  # noqa: E402
+import programs  # noqa: E402
 
-# Under openbox each program stays within this share of its twin, on both figures.
-OPENBOX_MARGIN = 0.10
-# A window manager that lists the frame request but never answers (fluxbox) costs the
-# bounded wait for the answer, and beyond it no more than the same share of the twin.
-FRAME_REQUEST_WAIT_MS = 100
+BASE_WM = "openbox"
+# Under openbox each program's start-up stays within this share of its twin's.
+START_UP_MARGIN = 0.05
+# And its memory within this share.
+MEMORY_MARGIN = 0.10
+# A window manager that lists the frame request but never answers (fluxbox) costs no
+# more than this over openbox.
+UNANSWERED_WM = "fluxbox"
+UNANSWERED_MARGIN_MS = 10
 
 
-def clock(session, mapclock, program, settle_ms):
+def clock(session, mapclock, program, settle_ms, outer=None):
     """One start of the program in a directory of its own; mapclock ends it."""
     cwd = tempfile.mkdtemp(dir=session.tmp.name)
-    proc = session.spawn([mapclock, "--settle-ms", str(settle_ms), program], cwd=cwd,
-                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    argv = [mapclock, "--settle-ms", str(settle_ms)]
+    if outer:
+        argv += ["--outer", ",".join(str(v) for v in outer)]
+    proc = session.spawn(argv + [program], cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     try:
         out, err = proc.communicate(timeout=60)
     finally:
@@ -41,35 +51,66 @@ def clock(session, mapclock, program, settle_ms):
     return json.loads(out)
 
 
-def measure(manifest, wm, runs, settle_ms):
-    """{program: figures} under one window manager. Each round starts the program and its
-    twin one right after the other, in turns, so that a slow moment of the machine falls
-    on both of a pair."""
+def paired(samples, ours, theirs):
+    pairs = list(zip(samples[ours], samples[theirs]))
+    return {
+        "map_ms_over": statistics.median(a["map_ms"] - b["map_ms"] for a, b in pairs),
+        "map_share_over": statistics.median(a["map_ms"] / b["map_ms"] - 1 for a, b in pairs),
+    }
+
+
+def medians(values):
+    return {
+        "map_ms": statistics.median(s["map_ms"] for s in values),
+        "rss_kib": statistics.median(s["rss_kib"] for s in values),
+        "map_ms_all": [s["map_ms"] for s in values],
+        "rss_kib_all": [s["rss_kib"] for s in values],
+        "uncorrected_ms_all": [s.get("uncorrected_ms", -1) for s in values],
+    }
+
+
+def rounds(runs, starts):
+    """One run of each first (caches filled, pages in memory), then `runs` rounds in turns,
+    so that a slow moment of the machine falls on both of a pair."""
+    samples = {kind: [] for kind in starts}
+    for start in starts.values():
+        start()
+    kinds = list(starts)
+    for run in range(runs):
+        for kind in (kinds if run % 2 == 0 else kinds[::-1]):
+            samples[kind].append(starts[kind]())
+    return samples
+
+
+def measure_base(manifest, runs, settle_ms):
+    """{program: figures} under openbox, each program beside its twin."""
     results = {}
-    with harness.Session(wm=wm) as session:
+    with harness.Session(wm=BASE_WM) as session:
         for entry in manifest["programs"]:
-            samples = {"program": [], "twin": []}
-            # One run each first: caches filled, pages in memory.
-            for kind in samples:
-                clock(session, manifest["mapclock"], entry[kind], settle_ms)
-            for run in range(runs):
-                order = ("program", "twin") if run % 2 == 0 else ("twin", "program")
-                for kind in order:
-                    samples[kind].append(clock(session, manifest["mapclock"], entry[kind], settle_ms))
-            figures = {
-                kind: {
-                    "map_ms": statistics.median(s["map_ms"] for s in values),
-                    "rss_kib": statistics.median(s["rss_kib"] for s in values),
-                    "map_ms_all": [s["map_ms"] for s in values],
-                    "rss_kib_all": [s["rss_kib"] for s in values],
-                }
-                for kind, values in samples.items()
-            }
-            pairs = list(zip(figures["program"]["map_ms_all"], figures["twin"]["map_ms_all"]))
-            figures["paired"] = {
-                "map_ms_over": statistics.median(ours - twin for ours, twin in pairs),
-                "map_share_over": statistics.median(ours / twin - 1 for ours, twin in pairs),
-            }
+            outer = getattr(programs, entry["name"]).FRAME
+            samples = rounds(runs, {
+                kind: (lambda kind=kind: clock(session, manifest["mapclock"], entry[kind], settle_ms,
+                                               outer if kind == "program" else None))
+                for kind in ("program", "twin")
+            })
+            figures = {kind: medians(values) for kind, values in samples.items()}
+            figures["paired"] = paired(samples, "program", "twin")
+            results[entry["name"]] = figures
+    return results
+
+
+def measure_beside_base(manifest, wm, runs, settle_ms):
+    """{program: figures} under `wm`, each program beside itself under openbox."""
+    results = {}
+    with harness.Session(wm=wm) as session, harness.Session(wm=BASE_WM) as base:
+        for entry in manifest["programs"]:
+            outer = getattr(programs, entry["name"]).FRAME
+            samples = rounds(runs, {
+                where: (lambda s=s: clock(s, manifest["mapclock"], entry["program"], settle_ms, outer))
+                for where, s in (("program", session), ("base", base))
+            })
+            figures = {kind: medians(values) for kind, values in samples.items()}
+            figures["paired"] = paired(samples, "program", "base")
             results[entry["name"]] = figures
     return results
 
@@ -78,30 +119,46 @@ def share(ours, twin):
     return (ours - twin) / twin
 
 
+def uncorrected(values):
+    """How the window came into place: at the first look after the map in so many runs,
+    otherwise after the median time."""
+    exact = sum(1 for v in values if v == 0)
+    late = sorted(v for v in values if v > 0)
+    missed = sum(1 for v in values if v < 0)
+    text = f"{exact}/{len(values)} exact"
+    if late:
+        text += f"; else {statistics.median(late):.0f} ms ({late[0]:.0f}–{late[-1]:.0f})"
+    if missed:
+        text += f"; {missed} never"
+    return text
+
+
 def report(results, runs):
-    rows = []
+    rows = ["| Program | WM | start-up, ms: ours / beside | ours over beside, paired | out of place after the map "
+            "| RSS, MiB: ours / beside | |",
+            "|---|---|---|---|---|---|---|"]
     verdicts = []
-    rows.append("| Program | WM | start-up, ms: ours / twin | ours over twin, paired | RSS, MiB: ours / twin | |")
-    rows.append("|---|---|---|---|---|---|")
-    for wm, programs in results.items():
-        for name, figures in programs.items():
-            ours, twin, paired = figures["program"], figures["twin"], figures["paired"]
-            rss = share(ours["rss_kib"], twin["rss_kib"])
-            rows.append(f"| {name} | {wm} | {ours['map_ms']:.1f} / {twin['map_ms']:.1f} "
-                        f"| {paired['map_ms_over']:+.1f} ms ({paired['map_share_over']:+.1%}) "
-                        f"| {ours['rss_kib'] / 1024:.1f} / {twin['rss_kib'] / 1024:.1f} | {rss:+.1%} |")
-            if wm == "openbox":
-                verdicts.append((f"{name} under openbox: start-up within {OPENBOX_MARGIN:.0%} of its twin",
-                                 paired["map_share_over"] <= OPENBOX_MARGIN))
-                verdicts.append((f"{name} under openbox: memory within {OPENBOX_MARGIN:.0%} of its twin",
-                                 rss <= OPENBOX_MARGIN))
-            else:
-                beyond = paired["map_ms_over"] - FRAME_REQUEST_WAIT_MS
-                verdicts.append((f"{name} under {wm}: start-up {paired['map_ms_over']:+.1f} ms over its twin, "
-                                 f"{beyond:+.1f} ms beside the {FRAME_REQUEST_WAIT_MS} ms wait for the frame",
-                                 beyond <= OPENBOX_MARGIN * twin["map_ms"]))
+    for wm, entries in results.items():
+        for name, figures in entries.items():
+            other = "twin" if wm == BASE_WM else "base"
+            ours, theirs, pair = figures["program"], figures[other], figures["paired"]
+            rss = share(ours["rss_kib"], theirs["rss_kib"])
+            beside = "twin" if wm == BASE_WM else BASE_WM
+            rows.append(f"| {name} | {wm} | {ours['map_ms']:.1f} / {theirs['map_ms']:.1f} ({beside}) "
+                        f"| {pair['map_ms_over']:+.1f} ms ({pair['map_share_over']:+.1%}) "
+                        f"| {uncorrected(ours['uncorrected_ms_all'])} "
+                        f"| {ours['rss_kib'] / 1024:.1f} / {theirs['rss_kib'] / 1024:.1f} | {rss:+.1%} |")
+            if wm == BASE_WM:
+                verdicts.append((f"{name} under {wm}: start-up within {START_UP_MARGIN:.0%} of its twin",
+                                 pair["map_share_over"] <= START_UP_MARGIN))
+                verdicts.append((f"{name} under {wm}: memory within {MEMORY_MARGIN:.0%} of its twin",
+                                 rss <= MEMORY_MARGIN))
+            elif wm == UNANSWERED_WM:
+                verdicts.append((f"{name} under {wm}: start-up {pair['map_ms_over']:+.1f} ms over {BASE_WM}, "
+                                 f"at most {UNANSWERED_MARGIN_MS} ms",
+                                 pair["map_ms_over"] <= UNANSWERED_MARGIN_MS))
     lines = [f"Medians of {runs} runs; \"paired\": the median of the differences between a program's run and "
-             "its twin's run beside it.", ""] + rows + [""]
+             "the run beside it (its twin under openbox, itself under openbox elsewhere).", ""] + rows + [""]
     lines += [f"{'ok  ' if good else 'OVER'} {what}" for what, good in verdicts]
     return "\n".join(lines), all(good for _, good in verdicts)
 
@@ -121,7 +178,12 @@ def main():
 
     with open(args.manifest, encoding="utf-8") as f:
         manifest = json.load(f)
-    results = {wm: measure(manifest, wm, args.runs, args.settle_ms) for wm in args.wm.split(",")}
+    results = {}
+    for wm in args.wm.split(","):
+        if wm == BASE_WM:
+            results[wm] = measure_base(manifest, args.runs, args.settle_ms)
+        else:
+            results[wm] = measure_beside_base(manifest, wm, args.runs, args.settle_ms)
     text, good = report(results, args.runs)
     print(text)
     if args.json:
