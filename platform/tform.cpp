@@ -20,7 +20,7 @@ namespace {
 // How long the first map waits for the window manager's answer about the frame, beyond
 // the form's own set-up, which the question overlaps. One that lists the request but
 // never answers must not stall start-up; one that answers later is corrected after the map.
-constexpr std::chrono::milliseconds FrameAnswerWait(8);
+constexpr std::chrono::milliseconds FrameAnswerWait(4);
 // Placements after the first map: as the window manager tells or changes the frame, and
 // again while it is still placing the window; one that refuses the place keeps it.
 constexpr int PlacementsAfterMap = 6;

@@ -16,6 +16,8 @@ import time
 
 SCREEN = "1600x1000x24"
 WINDOW_TIMEOUT = 10.0
+# What Qt and Xlib print when the X server refused something the program sent.
+X_ERROR_MARKERS = ("X Error", "BadValue", "xcb error", "QXcbConnection: XCB error")
 # kwin and mutter take seconds on a loaded machine.
 WM_TIMEOUT = 30.0
 

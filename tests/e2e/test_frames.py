@@ -81,7 +81,7 @@ class FrameChecks:
         self.assertEqual(self.session.wait_exit(proc), 0)
         proc.captured_stderr.seek(0)
         errors = proc.captured_stderr.read().decode(errors="replace")
-        for marker in ("X Error", "BadValue", "xcb error", "QXcbConnection: XCB error"):
+        for marker in harness.X_ERROR_MARKERS:
             self.assertNotIn(marker, errors)
 
     def run_placekeeper(self, cwd, expected, extra_env=None):

@@ -134,7 +134,7 @@ class PlacekeeperTest(unittest.TestCase):
         self.assertEqual(self.session.wait_exit(proc), 0)
         proc.captured_stderr.seek(0)
         errors = proc.captured_stderr.read().decode(errors="replace")
-        for marker in ("X Error", "BadValue", "xcb error", "QXcbConnection: XCB error"):
+        for marker in harness.X_ERROR_MARKERS:
             self.assertNotIn(marker, errors)
 
     def run_once(self, expected_outer, how="wmctrl", **start):
@@ -317,7 +317,7 @@ class Openbox(PlacekeeperTest):
         on_screen = min(x + width, screen_width) - max(x, 0)
         self.assertGreaterEqual(on_screen, min(width, MINIMUM_VISIBLE_TITLE_WIDTH), outer)
 
-    def test_scale_factor_two_settles_once_and_never_drifts(self):
+    def test_scale_factor_two_comes_back_exact_and_never_drifts(self):
         scale = {"QT_SCALE_FACTOR": "2"}
         for bounds in ((151, 101, 421, 301), (150, 100, 420, 300)):
             with self.subTest(bounds=bounds):
@@ -325,8 +325,8 @@ class Openbox(PlacekeeperTest):
                 proc = self.start(extra_env=scale)
                 window = self.main_window(proc)
                 first = self.settled_outer(window)
-                for value, wanted in zip(first, bounds):
-                    self.assertLessEqual(abs(value - wanted), 1, first)
+                # Placed in the window system's pixels: exact, odd sizes included.
+                self.assertEqual(first, bounds)
                 self.close_by_wm(window)
                 self.assert_exits(proc)
                 self.assertEqual(self.stored(), record(first))
