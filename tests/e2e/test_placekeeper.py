@@ -386,6 +386,20 @@ class OpenboxErrors(PlacekeeperTest):
         self.assertEqual(self.stored(), DESIGNED_BYTES)
         self.assertEqual(os.stat(self.size_dat()).st_mode & 0o7777, 0o200)
 
+    def test_deleted_start_directory_refuses_the_close(self):
+        start = os.path.realpath(tempfile.mkdtemp(prefix="placekeeper-"))
+        self.addCleanup(shutil.rmtree, start, ignore_errors=True)
+        root_had_one = os.path.lexists("/size.dat")
+        proc = self.start(directory=start)
+        window = self.main_window(proc)
+        os.rmdir(start)
+        for _ in range(2):
+            self.assert_refused_close(
+                proc, window, f'Cannot create file "{self.size_dat(start)}". No such file or directory.')
+        if not root_had_one:
+            self.assertFalse(os.path.lexists("/size.dat"), "the record went to /")
+        self.session.end(proc)
+
     def test_failing_write_keeps_the_old_record(self):
         bounds = (60, 70, 340, 260)
         self.put(record(bounds))
