@@ -16,6 +16,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <linux/limits.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -63,6 +64,11 @@ QString absolutePath(const QString &fileName)
     return directory.isEmpty() ? fileName : QDir(directory).filePath(fileName);
 }
 
+QByteArray directoryOf(const QString &fileName)
+{
+    return QFile::encodeName(QFileInfo(fileName).path());
+}
+
 bool locked(int fd)
 {
     return ::flock(fd, LOCK_EX | LOCK_NB) == 0;
@@ -83,32 +89,27 @@ bool writeAll(int fd, const QByteArray &data)
     return true;
 }
 
-// What a call that reports the size it needs when given no room yields.
-template <typename Call>
-std::optional<QByteArray> sized(Call call)
-{
-    QByteArray bytes(qMax<ssize_t>(call(nullptr, 0), 0), '\0');
-    const ssize_t size = call(bytes.data(), size_t(bytes.size()));
-    if (size < 0)
-        return std::nullopt;
-    bytes.truncate(size);
-    return bytes;
-}
-
 // The names of a file's extended attributes, its ACLs among them.
 std::optional<QList<QByteArray>> attributeNames(int fd)
 {
-    const auto names = sized([fd](char *list, size_t size) { return ::flistxattr(fd, list, size); });
-    if (!names)
-        return errno == ENOTSUP ? std::make_optional(QList<QByteArray>()) : std::nullopt;
-    QList<QByteArray> list = names->split('\0');
+    QByteArray names(XATTR_LIST_MAX, '\0');
+    const ssize_t size = ::flistxattr(fd, names.data(), size_t(names.size()));
+    if (size < 0 && errno != ENOTSUP)
+        return std::nullopt;
+    names.truncate(qMax<ssize_t>(size, 0));
+    QList<QByteArray> list = names.split('\0');
     list.removeAll(QByteArray());
     return list;
 }
 
 std::optional<QByteArray> attribute(int fd, const QByteArray &name)
 {
-    return sized([&](char *value, size_t size) { return ::fgetxattr(fd, name.constData(), value, size); });
+    QByteArray value(XATTR_SIZE_MAX, '\0');
+    const ssize_t size = ::fgetxattr(fd, name.constData(), value.data(), size_t(value.size()));
+    if (size < 0)
+        return std::nullopt;
+    value.truncate(size);
+    return value;
 }
 
 bool copyAttributes(int from, int to)
@@ -170,31 +171,25 @@ bool named(int fd, const QByteArray &path)
     return errno == ENOENT && ::linkat(fd, "", AT_FDCWD, path.constData(), AT_EMPTY_PATH) == 0;
 }
 
-// A hidden name beside `path` that `take` takes; `take` fails with EEXIST on a name that
-// is in use, so no other file is touched. Empty, with errno set, when none is had.
-template <typename Take>
-QByteArray freeName(const QString &path, Take take)
+// An unnamed file of the directory of `fileName`, where the file system has them.
+int unnamedFile(const QString &fileName)
 {
-    const QFileInfo info(path);
+    return ::open(directoryOf(fileName).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, NewFileMode);
+}
+
+// Gives an unnamed file a hidden name beside `fileName` that no other file holds.
+QByteArray namedBeside(int fd, const QString &fileName)
+{
+    const QFileInfo info(fileName);
     const QByteArray prefix = QFile::encodeName(info.path() + QStringLiteral("/.") + info.fileName()) + '.';
     for (int attempt = 0; attempt < NameAttempts; ++attempt) {
         const QByteArray name = prefix + QByteArray::number(QRandomGenerator::global()->generate64(), NameBase);
-        if (take(name))
+        if (named(fd, name))
             return name;
         if (errno != EEXIST)
             break;
     }
     return {};
-}
-
-// Gives a new file under a temporary name the name `path`, never replacing a file of
-// that name. RENAME_NOREPLACE is missing over NFS, which has hard links instead.
-bool renamedNoReplace(const QByteArray &temporary, const QByteArray &path)
-{
-    if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, path.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    return errno == EINVAL && ::link(temporary.constData(), path.constData()) == 0
-        && ::unlink(temporary.constData()) == 0;
 }
 
 } // namespace
@@ -247,46 +242,38 @@ void TFileStream::openForReplacing()
     if (m_file < 0 && errno == EACCES)
         m_file = ::open(path.constData(), O_WRONLY | OpenFlags);
     struct stat file {};
-    if (m_file < 0 && errno == ENOENT && ::lstat(path.constData(), &file) == 0)
-        // A dangling symbolic link: its target is made through it.
-        m_file = ::open(path.constData(), O_RDWR | O_CREAT | OpenFlags, NewFileMode);
-    if (m_file < 0) {
-        if (errno != ENOENT)
-            raise(errno);
-        m_new = newFile();
-        if (m_new < 0)
-            raise(errno);
-        return;
+    bool made = false;
+    if (m_file < 0 && errno == ENOENT) {
+        // No file yet: an unnamed one takes the name once it is whole.
+        const bool dangling = ::lstat(path.constData(), &file) == 0;
+        if (!dangling && (m_new = unnamedFile(m_fileName)) >= 0)
+            return;
+        // Where the file system has no unnamed files, the file is made here, and it stays the
+        // stream's own until it is whole; a dangling symbolic link gets its target made.
+        m_file = ::open(path.constData(), O_RDWR | O_CREAT | (dangling ? 0 : O_EXCL) | OpenFlags, NewFileMode);
+        made = !dangling;
     }
+    // Of two writers making the file at once, the second finds it held.
+    if (m_file < 0)
+        raise(errno == EEXIST ? EWOULDBLOCK : errno);
 
     struct stat named {};
     if (!locked(m_file) || ::fstat(m_file, &file) != 0)
         raise(errno);
+    if (made) {
+        m_temporary = path;
+        return;
+    }
     // A writer that replaced the file between our open and our lock had it first.
     if (::stat(path.constData(), &named) != 0 || named.st_dev != file.st_dev || named.st_ino != file.st_ino)
         raise(EWOULDBLOCK);
     if ((file.st_mode & WriteBits) == 0)
         raise(EACCES);
-    if (!replaceable(file, path, QFile::encodeName(QFileInfo(m_fileName).path())))
+    if (!replaceable(file, path, directoryOf(m_fileName)))
         return;
-    m_new = newFile();
+    m_new = unnamedFile(m_fileName);
     if (m_new >= 0 && !madeEqual(m_file, file, m_new))
         dropNewFile();
-}
-
-int TFileStream::newFile()
-{
-    const QByteArray directory = QFile::encodeName(QFileInfo(m_fileName).path());
-    int fd = ::open(directory.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, NewFileMode);
-    // Where the file system has no unnamed files (or the directory is gone), a named one:
-    // its error is the one worth reporting.
-    if (fd < 0) {
-        m_temporary = freeName(m_fileName, [&fd](const QByteArray &name) {
-            fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, NewFileMode);
-            return fd >= 0;
-        });
-    }
-    return fd;
 }
 
 void TFileStream::placeNewFile()
@@ -295,19 +282,17 @@ void TFileStream::placeNewFile()
     if (m_file < 0) {
         // Nothing to replace: the file appears whole under its name, unless another writer
         // made it meanwhile, which then had it first.
-        if (!(m_temporary.isEmpty() ? named(m_new, path) : renamedNoReplace(m_temporary, path)))
+        if (!named(m_new, path))
             raise(errno == EEXIST ? EWOULDBLOCK : errno);
     } else {
-        if (m_temporary.isEmpty())
-            m_temporary = freeName(m_fileName, [this](const QByteArray &name) { return named(m_new, name); });
+        m_temporary = namedBeside(m_new, m_fileName);
         if (m_temporary.isEmpty() || ::rename(m_temporary.constData(), path.constData()) != 0)
             raise(errno);
+        m_temporary.clear();
     }
-    m_temporary.clear();
 
     // The new name is made durable with its directory; the content already is.
-    const int directory = ::open(QFile::encodeName(QFileInfo(m_fileName).path()).constData(),
-                                 O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int directory = ::open(directoryOf(m_fileName).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (directory >= 0) {
         ::fsync(directory);
         ::close(directory);
@@ -327,7 +312,7 @@ void TFileStream::writeInPlace()
             ::ftruncate(m_file, file.st_size);
         raise(error);
     }
-    // A device or FIFO takes the bytes as they come.
+    // A device (a link to /dev/null, say) has nothing to cut or flush.
     if (S_ISREG(file.st_mode) && (::ftruncate(m_file, off_t(m_written.size())) != 0 || ::fsync(m_file) != 0))
         raise(errno);
 }
@@ -361,6 +346,7 @@ void TFileStream::Commit()
         return;
     if (m_new < 0) {
         writeInPlace();
+        m_temporary.clear();
         return;
     }
     if (!writeAll(m_new, m_written) || ::fsync(m_new) != 0)
@@ -370,7 +356,7 @@ void TFileStream::Commit()
 
 void TFileStream::dropNewFile() noexcept
 {
-    // Only ever the stream's own temporary: made here with O_EXCL.
+    // Only ever the stream's own temporary: a name that it made with O_EXCL or linkat.
     if (!m_temporary.isEmpty())
         ::unlink(m_temporary.constData());
     m_temporary.clear();

@@ -16,12 +16,14 @@ bool FileExists(const QString &fileName);
 // that directory when it is renamed and holds no file once it is deleted.
 //
 // fmOpenRead opens an existing file for reading. fmCreate keeps what is written until
-// Commit() makes it the file's whole content, keeping everything set on the file, in
-// one of two ways. Where a new file can be made the old one's equal (owner, group, mode,
-// flags, extended attributes and so ACLs; one name, not a symbolic link), it is written
-// beside it, flushed and renamed over it, so the old content stays whole until the new
-// one is. Otherwise the old file is rewritten in place, and a write that fails puts back
-// what it held. A file with no write bit for anyone is not replaced, not even by root.
+// Commit() makes it the file's whole content, keeping everything set on the file. Where
+// a new file can be made the old one's equal (owner, group, mode, flags, extended
+// attributes and so ACLs; one name, not a symbolic link), an unnamed one is written,
+// flushed and renamed over it, so the old content stays whole until the new one is.
+// Otherwise the old file is rewritten in place, and a write that fails puts back what it
+// held. A missing file appears whole under its name, or, where the file system has no
+// unnamed files, is made empty and removed again if the write fails. A file with no
+// write bit for anyone is not written, not even by root.
 class TFileStream
 {
 public:
@@ -47,7 +49,6 @@ public:
 private:
     void openForReading();
     void openForReplacing();
-    int newFile();
     void placeNewFile();
     void writeInPlace();
     void dropNewFile() noexcept;
@@ -60,7 +61,8 @@ private:
     int m_file = -1;
     // The new file that takes the name; none where the old one is rewritten in place.
     int m_new = -1;
-    // The new file's temporary name, while it has one; the only name the stream removes.
+    // The name of a file that the stream made, until it holds the whole record: the only
+    // name that the stream removes.
     QByteArray m_temporary;
     QByteArray m_written;
 };

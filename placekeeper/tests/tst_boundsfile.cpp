@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <csignal>
+#include <map>
 #include <optional>
 
 #include <sys/resource.h>
@@ -30,7 +31,7 @@ constexpr int ProcessTimeoutMs = 10000;
 constexpr int KillRounds = 60;
 constexpr int KillDelayMaxMs = 25;
 constexpr int Unset = -1;
-constexpr auto Ext4ImageSize = "16M";
+constexpr auto ImageSize = "16M";
 
 const TFormBounds Stored { 100, 200, 300, 400 };
 const TFormBounds Written { -5, 7, 640, 480 };
@@ -118,6 +119,28 @@ QString attributesOf(const QString &path)
 // What size.dat is before a case runs.
 enum class Layout { Missing, File, Directory, Symlink, DanglingLink, HardLink, Locked };
 enum class Operation { Read, Write };
+// Where a case runs: the temporary directory's file system, or a loop image: ext4, or
+// NTFS through ntfs-3g (FUSE), which has no unnamed files.
+enum class FileSystem { Temporary, Ext4, Ntfs };
+
+struct ImageKind
+{
+    const char *name;
+    QStringList make;
+    QStringList mount;
+};
+
+// %1 stands for the image, %2 for the mount point.
+const std::map<FileSystem, ImageKind> ImageKinds {
+    { FileSystem::Ext4,
+      { "ext4", { QStringLiteral("mkfs.ext4"), QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("%1") },
+        { QStringLiteral("mount"), QStringLiteral("-o"), QStringLiteral("loop"), QStringLiteral("%1"),
+          QStringLiteral("%2") } } },
+    { FileSystem::Ntfs,
+      { "NTFS", { QStringLiteral("mkntfs"), QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-f"),
+                  QStringLiteral("%1") },
+        { QStringLiteral("ntfs-3g"), QStringLiteral("%1"), QStringLiteral("%2") } } },
+};
 
 struct Case
 {
@@ -132,8 +155,8 @@ struct Case
     int owner = Unset;
     int group = Unset;
     int fileSizeLimit = Unset;
-    // Cases about ACLs and extended attributes run on an ext4 image, which has both.
-    bool onExt4 = false;
+    // Cases about ACLs and extended attributes run on ext4, which has both.
+    FileSystem fileSystem = FileSystem::Temporary;
     // setfacl -m entries for the file, and then for its directory.
     QString acl;
     QString directoryAcl;
@@ -171,6 +194,7 @@ private Q_SLOTS:
     void followsCurrentDirectory();
     void startDirectoryRenamedOrDeleted_data();
     void startDirectoryRenamedOrDeleted();
+    void raceToCreateIsLostWithTheLockMessage_data();
     void raceToCreateIsLostWithTheLockMessage();
     void killedWriterLeavesWholeRecord();
 
@@ -179,43 +203,64 @@ private:
     QString runInProcess(Operation operation, const QString &directory);
     QString runTool(Operation operation, const QString &directory, bool unprivileged, int fileSizeLimit);
 
-    // A small ext4 file system mounted from a loop image, or why there is none.
-    std::unique_ptr<QTemporaryDir> m_ext4;
-    QString m_ext4Missing;
+    // A small file system of each kind, mounted from a loop image, or why there is none.
+    struct Image
+    {
+        std::unique_ptr<QTemporaryDir> dir;
+        QString missing;
+        QString mountPoint() const { return dir->filePath(QStringLiteral("mnt")); }
+    };
+    Image mountImage(const ImageKind &kind);
+    QString caseDirectoryTemplate(FileSystem fileSystem) const;
+    std::map<FileSystem, Image> m_images;
 };
 
 void TestBoundsFile::initTestCase()
 {
-    if (!privileged()) {
-        m_ext4Missing = QStringLiteral("mounting an ext4 loop image needs root");
-        return;
-    }
-    m_ext4 = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_ext4->isValid());
-    // The unprivileged user has to reach the cases inside.
-    QVERIFY(QFile::setPermissions(m_ext4->path(), QFile::permissions(m_ext4->path()) | QFile::ExeOther));
-    const QString image = m_ext4->filePath(QStringLiteral("ext4.img"));
-    const QString mountPoint = m_ext4->filePath(QStringLiteral("mnt"));
-    QVERIFY(QDir().mkpath(mountPoint));
-    bool failed = false;
-    for (const auto &[program, args] : std::initializer_list<std::pair<QString, QStringList>> {
-             { QStringLiteral("truncate"), { QStringLiteral("-s"), QString::fromLatin1(Ext4ImageSize), image } },
-             { QStringLiteral("mkfs.ext4"), { QStringLiteral("-q"), QStringLiteral("-F"), image } },
-             { QStringLiteral("mount"), { QStringLiteral("-o"), QStringLiteral("loop"), image, mountPoint } } }) {
-        const QString out = run(program, args, &failed);
-        if (failed) {
-            m_ext4Missing = QStringLiteral("no ext4 loop image: ") + out.trimmed();
-            qWarning("%s", qPrintable(m_ext4Missing));
-            m_ext4.reset();
-            return;
-        }
+    for (const auto &[fileSystem, kind] : ImageKinds) {
+        m_images[fileSystem] = mountImage(kind);
+        if (!m_images[fileSystem].missing.isEmpty())
+            qWarning("%s", qPrintable(m_images[fileSystem].missing));
     }
 }
 
 void TestBoundsFile::cleanupTestCase()
 {
-    if (m_ext4)
-        run(QStringLiteral("umount"), { m_ext4->filePath(QStringLiteral("mnt")) });
+    for (const auto &[fileSystem, image] : m_images) {
+        if (image.missing.isEmpty())
+            run(QStringLiteral("umount"), { image.mountPoint() });
+    }
+}
+
+TestBoundsFile::Image TestBoundsFile::mountImage(const ImageKind &kind)
+{
+    const QString what = QStringLiteral("no %1 loop image: ").arg(QLatin1String(kind.name));
+    if (!privileged())
+        return { nullptr, what + QStringLiteral("mounting one needs root") };
+    Image image { std::make_unique<QTemporaryDir>(), {} };
+    const QString file = image.dir->filePath(QStringLiteral("fs.img"));
+    // The unprivileged user has to reach the cases inside.
+    if (!image.dir->isValid() || !QDir().mkdir(image.mountPoint())
+        || !QFile::setPermissions(image.dir->path(), QFile::permissions(image.dir->path()) | QFile::ExeOther))
+        return { nullptr, what + QStringLiteral("no temporary directory") };
+    for (QStringList command : { QStringList { QStringLiteral("truncate"), QStringLiteral("-s"),
+                                               QString::fromLatin1(ImageSize), QStringLiteral("%1") },
+                                 kind.make, kind.mount }) {
+        for (QString &arg : command)
+            arg.replace(QLatin1String("%1"), file).replace(QLatin1String("%2"), image.mountPoint());
+        bool failed = false;
+        const QString out = run(command.takeFirst(), command, &failed);
+        if (failed)
+            return { nullptr, what + out.trimmed() };
+    }
+    return image;
+}
+
+QString TestBoundsFile::caseDirectoryTemplate(FileSystem fileSystem) const
+{
+    if (fileSystem == FileSystem::Temporary)
+        return QDir::tempPath() + QStringLiteral("/tst_boundsfile-XXXXXX");
+    return m_images.at(fileSystem).mountPoint() + QStringLiteral("/case-XXXXXX");
 }
 
 void TestBoundsFile::record_data()
@@ -258,6 +303,7 @@ void TestBoundsFile::cases_data()
 {
     QTest::addColumn<Case>("row");
     using enum Layout;
+    using enum FileSystem;
     constexpr Operation Read = Operation::Read;
 
     const std::initializer_list<std::pair<const char *, Case>> rows {
@@ -320,21 +366,31 @@ void TestBoundsFile::cases_data()
         { "write: a file of the old temporary's name stays", { .neighbour = UsersFile } },
         { "write: no file, a file of the old temporary's name stays", { .layout = Missing, .neighbour = UsersFile } },
 
-        { "write: ext4, no file", { .layout = Missing, .onExt4 = true } },
-        { "write: ext4, ACL kept", { .onExt4 = true, .acl = QStringLiteral("u:nobody:rw,g::---") } },
+        { "write: ext4, no file", { .layout = Missing, .fileSystem = Ext4 } },
+        { "write: ext4, ACL kept", { .fileSystem = Ext4, .acl = QStringLiteral("u:nobody:rw,g::---") } },
         { "write: ext4, ACL kept, unprivileged",
-          { .unprivileged = true, .onExt4 = true, .acl = QStringLiteral("u:daemon:r,g::---,o::---") } },
-        { "write: ext4, user attribute kept", { .onExt4 = true, .attribute = QStringLiteral("user.origin=kept") } },
+          { .unprivileged = true, .fileSystem = Ext4, .acl = QStringLiteral("u:daemon:r,g::---,o::---") } },
+        { "write: ext4, user attribute kept", { .fileSystem = Ext4, .attribute = QStringLiteral("user.origin=kept") } },
         { "write: ext4, user attribute kept, unprivileged",
-          { .unprivileged = true, .onExt4 = true, .attribute = QStringLiteral("user.origin=kept") } },
-        { "write: ext4, trusted attribute kept", { .onExt4 = true, .attribute = QStringLiteral("trusted.origin=kept") } },
+          { .unprivileged = true, .fileSystem = Ext4, .attribute = QStringLiteral("user.origin=kept") } },
+        { "write: ext4, trusted attribute kept", { .fileSystem = Ext4, .attribute = QStringLiteral("trusted.origin=kept") } },
         { "write: ext4, ACL and attribute kept, write comes up short",
-          { .fileSizeLimit = 8, .onExt4 = true, .acl = QStringLiteral("u:nobody:rw,g::---"),
+          { .fileSizeLimit = 8, .fileSystem = Ext4, .acl = QStringLiteral("u:nobody:rw,g::---"),
             .attribute = QStringLiteral("user.origin=kept"), .expected = createError(EFBIG) } },
         { "write: ext4, the directory's default ACL is not given to the file",
-          { .onExt4 = true, .directoryAcl = QStringLiteral("d:u:nobody:rwx") } },
+          { .fileSystem = Ext4, .directoryAcl = QStringLiteral("d:u:nobody:rwx") } },
         { "write: ext4, ACL on a file of root, unprivileged",
-          { .mode = 0666, .unprivileged = true, .owner = 0, .onExt4 = true, .acl = QStringLiteral("u:daemon:rw") } },
+          { .mode = 0666, .unprivileged = true, .owner = 0, .fileSystem = Ext4, .acl = QStringLiteral("u:daemon:rw") } },
+
+        // No unnamed files: a new file is made under its own name, and an old one rewritten.
+        { "write: NTFS, no file", { .layout = Missing, .fileSystem = Ntfs } },
+        { "write: NTFS, 16 bytes", { .fileSystem = Ntfs } },
+        { "write: NTFS, longer file", { .content = StoredBytes + "tail", .fileSystem = Ntfs } },
+        { "write: NTFS, no file, write comes up short",
+          { .layout = Missing, .fileSizeLimit = 8, .fileSystem = Ntfs, .expected = createError(EFBIG) } },
+        { "write: NTFS, write comes up short",
+          { .fileSizeLimit = 8, .fileSystem = Ntfs, .expected = createError(EFBIG) } },
+        { "write: NTFS, a file of the old temporary's name stays", { .fileSystem = Ntfs, .neighbour = UsersFile } },
     };
     for (const auto &[name, row] : rows)
         QTest::newRow(name) << row;
@@ -344,12 +400,12 @@ void TestBoundsFile::cases()
 {
     QFETCH(Case, row);
 
-    if (row.onExt4 && !m_ext4)
-        QSKIP(qPrintable(m_ext4Missing));
+    if (row.fileSystem != FileSystem::Temporary && !m_images[row.fileSystem].missing.isEmpty())
+        QSKIP(qPrintable(m_images[row.fileSystem].missing));
     if ((row.owner != Unset || row.group != Unset) && !privileged())
         QSKIP("giving a file to another owner or group needs root");
 
-    QTemporaryDir temp(row.onExt4 ? m_ext4->filePath(QStringLiteral("mnt/case-XXXXXX")) : QString());
+    QTemporaryDir temp(caseDirectoryTemplate(row.fileSystem));
     QVERIFY(temp.isValid());
     const QString directory = QFileInfo(temp.path()).canonicalFilePath();
     QDir dir(directory);
@@ -594,29 +650,50 @@ void TestBoundsFile::startDirectoryRenamedOrDeleted()
     }
 }
 
-// Two writers make a size.dat that did not exist: the one that comes second finds it
-// held, as it would find a file that another program has open.
+void TestBoundsFile::raceToCreateIsLostWithTheLockMessage_data()
+{
+    QTest::addColumn<FileSystem>("fileSystem");
+    QTest::newRow("unnamed new file") << FileSystem::Temporary;
+    QTest::newRow("NTFS, new file under its name") << FileSystem::Ntfs;
+}
+
+// Two writers make a size.dat that did not exist: one of them has it, and the other
+// finds it held, as it would find a file that another program has open.
 void TestBoundsFile::raceToCreateIsLostWithTheLockMessage()
 {
-    QTemporaryDir temp;
+    QFETCH(FileSystem, fileSystem);
+    if (fileSystem != FileSystem::Temporary && !m_images[fileSystem].missing.isEmpty())
+        QSKIP(qPrintable(m_images[fileSystem].missing));
+
+    QTemporaryDir temp(caseDirectoryTemplate(fileSystem));
     QVERIFY(temp.isValid());
     const TestSupport::CurrentDirectoryGuard guard(temp.path());
     QVERIFY(guard.changed());
-    const BoundsFile::Record second = BoundsFile::encode(Stored);
+    const auto message = [](auto &&write) {
+        try {
+            write();
+        } catch (const Platform::Exception &error) {
+            return error.message();
+        }
+        return Done;
+    };
 
-    Platform::TFileStream loser(SizeDat, Platform::TFileStream::fmCreate);
-    BoundsFile::write(SizeDat, Written);
-    QCOMPARE(loser.Write(second.data(), BoundsFile::RecordSize), qint64(BoundsFile::RecordSize));
-    QString message;
-    try {
-        loser.Commit();
-    } catch (const Platform::Exception &error) {
-        message = error.message();
+    const BoundsFile::Record record = BoundsFile::encode(Stored);
+    QString firstOutcome;
+    QString second;
+    {
+        Platform::TFileStream first(SizeDat, Platform::TFileStream::fmCreate);
+        second = message([] { BoundsFile::write(SizeDat, Written); });
+        QCOMPARE(first.Write(record.data(), BoundsFile::RecordSize), qint64(BoundsFile::RecordSize));
+        firstOutcome = message([&first] { first.Commit(); });
     }
-    QCOMPARE(message, QStringLiteral("Cannot create file \"%1\". %2")
-                          .arg(QDir(QFileInfo(temp.path()).canonicalFilePath()).filePath(SizeDat),
-                               QString::fromLocal8Bit(std::strerror(EWOULDBLOCK))));
-    QCOMPARE(BoundsFile::read(SizeDat).value_or(TFormBounds {}), Written);
+
+    const QString held = QStringLiteral("Cannot create file \"%1\". %2")
+                             .arg(QDir(QFileInfo(temp.path()).canonicalFilePath()).filePath(SizeDat),
+                                  QString::fromLocal8Bit(std::strerror(EWOULDBLOCK)));
+    QCOMPARE(QStringList({ firstOutcome, second }).filter(held).size(), 1);
+    QCOMPARE(QStringList({ firstOutcome, second }).count(Done), 1);
+    QCOMPARE(BoundsFile::read(SizeDat).value_or(TFormBounds {}), second == Done ? Written : Stored);
 }
 
 void TestBoundsFile::killedWriterLeavesWholeRecord()
