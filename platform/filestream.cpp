@@ -13,10 +13,10 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <linux/limits.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <linux/limits.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
