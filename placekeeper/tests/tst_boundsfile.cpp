@@ -194,6 +194,8 @@ private Q_SLOTS:
     void followsCurrentDirectory();
     void startDirectoryRenamedOrDeleted_data();
     void startDirectoryRenamedOrDeleted();
+    void startedFromDeletedDirectory_data();
+    void startedFromDeletedDirectory();
     void raceToCreateIsLostWithTheLockMessage_data();
     void raceToCreateIsLostWithTheLockMessage();
     void killedWriterLeavesWholeRecord();
@@ -648,6 +650,47 @@ void TestBoundsFile::startDirectoryRenamedOrDeleted()
             QFile::remove(QStringLiteral("/size.dat"));
         QVERIFY2(!madeOne, "a record was written into /");
     }
+}
+
+void TestBoundsFile::startedFromDeletedDirectory_data()
+{
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("read") << Operation::Read << NoRecord;
+    QTest::newRow("write") << Operation::Write << createError(ENOENT);
+}
+
+// A program started from a directory that is already gone: no name of the directory is
+// left but the kernel's, and no file anywhere else is looked at.
+void TestBoundsFile::startedFromDeletedDirectory()
+{
+    QFETCH(Operation, operation);
+    QFETCH(QString, expected);
+
+    QTemporaryDir parent;
+    QVERIFY(parent.isValid());
+    const QString start = QFileInfo(parent.path()).canonicalFilePath() + QStringLiteral("/start");
+    const QString trace = parent.filePath(QStringLiteral("trace"));
+    QVERIFY(QDir().mkdir(start));
+    QProcess tool;
+    tool.setWorkingDirectory(start);
+    // strace(1) shows every name the tool asks the kernel about.
+    tool.start(QStringLiteral("sh"),
+               { QStringLiteral("-c"), QStringLiteral("rmdir \"$PWD\" && exec strace -f -qq -e trace=%file -o \"$0\" \"$@\""),
+                 trace, QStringLiteral(BOUNDSTOOL),
+                 operation == Operation::Read ? QStringLiteral("read") : QStringLiteral("write"), QStringLiteral("1"),
+                 QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4") });
+    QVERIFY(tool.waitForFinished(ProcessTimeoutMs));
+    const QString out = QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
+    if (out.isEmpty() && !QFileInfo::exists(trace))
+        QSKIP(qPrintable(QStringLiteral("strace(1) cannot trace here: ") + QString::fromLocal8Bit(tool.readAllStandardError())));
+
+    QCOMPARE(out, expected.contains(QLatin1String("%1")) ? expected.arg(start + QStringLiteral("/size.dat")) : expected);
+    QFile traced(trace);
+    QVERIFY(traced.open(QIODevice::ReadOnly));
+    const QByteArray calls = traced.readAll();
+    QVERIFY2(calls.contains("\"size.dat\""), "the tool never asked for size.dat");
+    QVERIFY2(!calls.contains("/size.dat\""), calls.constData());
 }
 
 void TestBoundsFile::raceToCreateIsLostWithTheLockMessage_data()
