@@ -8,7 +8,6 @@
 #include <climits>
 #include <csignal>
 #include <map>
-#include <optional>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -31,7 +30,7 @@ constexpr int ProcessTimeoutMs = 10000;
 constexpr int KillRounds = 60;
 constexpr int KillDelayMaxMs = 25;
 constexpr int Unset = -1;
-constexpr auto ImageSize = "16M";
+constexpr auto ImageMake = "truncate -s 16M %1";
 
 const TFormBounds Stored { 100, 200, 300, 400 };
 const TFormBounds Written { -5, 7, 640, 480 };
@@ -57,6 +56,7 @@ const QString LinkTarget = QStringLiteral("real.dat");
 const QString OtherName = QStringLiteral("other.dat");
 // The name that the temporary had before it was unique: a user's file may bear it.
 const QString UsersFile = QStringLiteral(".size.dat.tmp");
+const QByteArray UsersContent = "the user's own";
 
 // What the tool prints for a failure; %1 stands for the absolute path of size.dat.
 QString openError(int error)
@@ -126,20 +126,14 @@ enum class FileSystem { Temporary, Ext4, Ntfs };
 struct ImageKind
 {
     const char *name;
-    QStringList make;
-    QStringList mount;
+    // Commands, %1 standing for the image and %2 for the mount point.
+    const char *make;
+    const char *mount;
 };
 
-// %1 stands for the image, %2 for the mount point.
 const std::map<FileSystem, ImageKind> ImageKinds {
-    { FileSystem::Ext4,
-      { "ext4", { QStringLiteral("mkfs.ext4"), QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("%1") },
-        { QStringLiteral("mount"), QStringLiteral("-o"), QStringLiteral("loop"), QStringLiteral("%1"),
-          QStringLiteral("%2") } } },
-    { FileSystem::Ntfs,
-      { "NTFS", { QStringLiteral("mkntfs"), QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-f"),
-                  QStringLiteral("%1") },
-        { QStringLiteral("ntfs-3g"), QStringLiteral("%1"), QStringLiteral("%2") } } },
+    { FileSystem::Ext4, { "ext4", "mkfs.ext4 -q -F %1", "mount -o loop %1 %2" } },
+    { FileSystem::Ntfs, { "NTFS", "mkntfs -q -F -f %1", "ntfs-3g %1 %2" } },
 };
 
 struct Case
@@ -160,12 +154,9 @@ struct Case
     // setfacl -m entries for the file, and then for its directory.
     QString acl;
     QString directoryAcl;
-    // name=value for setfattr.
+    // An extended attribute that setfattr gives the file.
     QString attribute;
     QString expected = Done;
-    // The regular file's content afterwards: by default, the new record where a write
-    // succeeded and else what it held.
-    std::optional<QByteArray> after;
     int afterMode = Unset;
     // A file of the user's beside size.dat, which stays as it is.
     QString neighbour;
@@ -245,9 +236,8 @@ TestBoundsFile::Image TestBoundsFile::mountImage(const ImageKind &kind)
     if (!image.dir->isValid() || !QDir().mkdir(image.mountPoint())
         || !QFile::setPermissions(image.dir->path(), QFile::permissions(image.dir->path()) | QFile::ExeOther))
         return { nullptr, what + QStringLiteral("no temporary directory") };
-    for (QStringList command : { QStringList { QStringLiteral("truncate"), QStringLiteral("-s"),
-                                               QString::fromLatin1(ImageSize), QStringLiteral("%1") },
-                                 kind.make, kind.mount }) {
+    for (const char *line : { ImageMake, kind.make, kind.mount }) {
+        QStringList command = QString::fromLatin1(line).split(QLatin1Char(' '));
         for (QString &arg : command)
             arg.replace(QLatin1String("%1"), file).replace(QLatin1String("%2"), image.mountPoint());
         bool failed = false;
@@ -348,7 +338,8 @@ void TestBoundsFile::cases_data()
         { "write: unwritable directory, read-only file, unprivileged",
           { .mode = 0444, .directoryWritable = false, .unprivileged = true, .expected = createError(EACCES),
             .afterMode = 0444 } },
-        { "write: write fails", { .mode = 0640, .fileSizeLimit = 0, .expected = createError(EFBIG), .afterMode = 0640 } },
+        { "write: write fails",
+          { .mode = 0640, .fileSizeLimit = 0, .expected = createError(EFBIG), .afterMode = 0640 } },
         { "write: write comes up short", { .fileSizeLimit = 8, .expected = createError(EFBIG) } },
         { "write: no file, write comes up short",
           { .layout = Missing, .fileSizeLimit = 8, .expected = createError(EFBIG) } },
@@ -372,17 +363,19 @@ void TestBoundsFile::cases_data()
         { "write: ext4, ACL kept", { .fileSystem = Ext4, .acl = QStringLiteral("u:nobody:rw,g::---") } },
         { "write: ext4, ACL kept, unprivileged",
           { .unprivileged = true, .fileSystem = Ext4, .acl = QStringLiteral("u:daemon:r,g::---,o::---") } },
-        { "write: ext4, user attribute kept", { .fileSystem = Ext4, .attribute = QStringLiteral("user.origin=kept") } },
+        { "write: ext4, user attribute kept", { .fileSystem = Ext4, .attribute = QStringLiteral("user.origin") } },
         { "write: ext4, user attribute kept, unprivileged",
-          { .unprivileged = true, .fileSystem = Ext4, .attribute = QStringLiteral("user.origin=kept") } },
-        { "write: ext4, trusted attribute kept", { .fileSystem = Ext4, .attribute = QStringLiteral("trusted.origin=kept") } },
+          { .unprivileged = true, .fileSystem = Ext4, .attribute = QStringLiteral("user.origin") } },
+        { "write: ext4, trusted attribute kept",
+          { .fileSystem = Ext4, .attribute = QStringLiteral("trusted.origin") } },
         { "write: ext4, ACL and attribute kept, write comes up short",
           { .fileSizeLimit = 8, .fileSystem = Ext4, .acl = QStringLiteral("u:nobody:rw,g::---"),
-            .attribute = QStringLiteral("user.origin=kept"), .expected = createError(EFBIG) } },
+            .attribute = QStringLiteral("user.origin"), .expected = createError(EFBIG) } },
         { "write: ext4, the directory's default ACL is not given to the file",
           { .fileSystem = Ext4, .directoryAcl = QStringLiteral("d:u:nobody:rwx") } },
         { "write: ext4, ACL on a file of root, unprivileged",
-          { .mode = 0666, .unprivileged = true, .owner = 0, .fileSystem = Ext4, .acl = QStringLiteral("u:daemon:rw") } },
+          { .mode = 0666, .unprivileged = true, .owner = 0, .fileSystem = Ext4,
+            .acl = QStringLiteral("u:daemon:rw") } },
 
         // No unnamed files: a new file is made under its own name, and an old one rewritten.
         { "write: NTFS, no file", { .layout = Missing, .fileSystem = Ntfs } },
@@ -430,7 +423,7 @@ void TestBoundsFile::cases()
     if (!row.neighbour.isEmpty()) {
         QFile file(dir.filePath(row.neighbour));
         QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write("the user's own"), qint64(14));
+        QCOMPARE(file.write(UsersContent), UsersContent.size());
     }
     if (unprivileged) {
         // The case's directory and files belong to the unprivileged user.
@@ -442,22 +435,20 @@ void TestBoundsFile::cases()
         QCOMPARE(::chown(encoded(regular).constData(), uid_t(row.owner), gid_t(row.group)), 0);
     if (row.mode != Unset)
         QCOMPARE(::chmod(encoded(regular).constData(), mode_t(row.mode)), 0);
-    bool failed = false;
+    const auto succeeds = [](const QString &program, const QStringList &args) {
+        bool failed = false;
+        const QString out = run(program, args, &failed);
+        if (failed)
+            qWarning("%s", qPrintable(out));
+        return !failed;
+    };
     if (!row.acl.isEmpty())
-        QVERIFY2((run(QStringLiteral("setfacl"), { QStringLiteral("-m"), row.acl, regular }, &failed), !failed),
-                 "setfacl failed (package acl)");
+        QVERIFY(succeeds(QStringLiteral("setfacl"), { QStringLiteral("-m"), row.acl, regular }));
     if (!row.directoryAcl.isEmpty())
-        QVERIFY2((run(QStringLiteral("setfacl"), { QStringLiteral("-m"), row.directoryAcl, directory }, &failed),
-                  !failed),
-                 "setfacl failed (package acl)");
-    if (!row.attribute.isEmpty()) {
-        const QStringList attribute = row.attribute.split(QLatin1Char('='));
-        QVERIFY2((run(QStringLiteral("setfattr"), { QStringLiteral("-n"), attribute[0], QStringLiteral("-v"),
-                                                   attribute[1], regular },
-                      &failed),
-                  !failed),
-                 "setfattr failed (package attr)");
-    }
+        QVERIFY(succeeds(QStringLiteral("setfacl"), { QStringLiteral("-m"), row.directoryAcl, directory }));
+    if (!row.attribute.isEmpty())
+        QVERIFY(succeeds(QStringLiteral("setfattr"), { QStringLiteral("-n"), row.attribute, QStringLiteral("-v"),
+                                                       QStringLiteral("kept"), regular }));
     if (!row.directoryWritable)
         QCOMPARE(::chmod(encoded(directory).constData(), 0555), 0);
     const QString attributesBefore = hasRegularFile(row.layout) ? attributesOf(regular) : QString();
@@ -476,9 +467,9 @@ void TestBoundsFile::cases()
 
     QCOMPARE(outcome, row.expected.contains(QLatin1String("%1")) ? row.expected.arg(sizeDat) : row.expected);
 
+    // The new record where a write succeeded, else what the file held.
     const bool written = row.operation == Operation::Write && row.expected == Done;
-    const QByteArray after = row.after.value_or(written ? WrittenBytes
-                                                        : hasRegularFile(row.layout) ? row.content : QByteArray());
+    const QByteArray after = written ? WrittenBytes : hasRegularFile(row.layout) ? row.content : QByteArray();
     if (after.isNull()) {
         QVERIFY2(!QFileInfo(regular).isFile(), "no regular file was to be made");
     } else {
@@ -503,7 +494,7 @@ void TestBoundsFile::cases()
     if (!row.neighbour.isEmpty()) {
         QFile file(dir.filePath(row.neighbour));
         QVERIFY2(file.open(QIODevice::ReadOnly), "the user's file is gone");
-        QCOMPARE(file.readAll(), QByteArray("the user's own"));
+        QCOMPARE(file.readAll(), UsersContent);
     }
 
     // Nothing but size.dat (and the link's target, its other name, the user's file) is left.
@@ -676,16 +667,18 @@ void TestBoundsFile::startedFromDeletedDirectory()
     tool.setWorkingDirectory(start);
     // strace(1) shows every name the tool asks the kernel about.
     tool.start(QStringLiteral("sh"),
-               { QStringLiteral("-c"), QStringLiteral("rmdir \"$PWD\" && exec strace -f -qq -e trace=%file -o \"$0\" \"$@\""),
+               { QStringLiteral("-c"),
+                 QStringLiteral("rmdir \"$PWD\" && exec strace -f -qq -e trace=%file -o \"$0\" \"$@\""),
                  trace, QStringLiteral(BOUNDSTOOL),
                  operation == Operation::Read ? QStringLiteral("read") : QStringLiteral("write"), QStringLiteral("1"),
                  QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4") });
     QVERIFY(tool.waitForFinished(ProcessTimeoutMs));
     const QString out = QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
     if (out.isEmpty() && !QFileInfo::exists(trace))
-        QSKIP(qPrintable(QStringLiteral("strace(1) cannot trace here: ") + QString::fromLocal8Bit(tool.readAllStandardError())));
+        QSKIP(qPrintable(QStringLiteral("strace(1) cannot trace here: ")
+                         + QString::fromLocal8Bit(tool.readAllStandardError())));
 
-    QCOMPARE(out, expected.contains(QLatin1String("%1")) ? expected.arg(start + QStringLiteral("/size.dat")) : expected);
+    QCOMPARE(out, expected.contains(QLatin1String("%1")) ? expected.arg(QDir(start).filePath(SizeDat)) : expected);
     QFile traced(trace);
     QVERIFY(traced.open(QIODevice::ReadOnly));
     const QByteArray calls = traced.readAll();
