@@ -470,18 +470,20 @@ void TestBoundsFile::cases()
     // The new record where a write succeeded, else what the file held.
     const bool written = row.operation == Operation::Write && row.expected == Done;
     const QByteArray after = written ? WrittenBytes : hasRegularFile(row.layout) ? row.content : QByteArray();
-    if (after.isNull()) {
-        QVERIFY2(!QFileInfo(regular).isFile(), "no regular file was to be made");
-    } else {
-        QFile file(regular);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll().toHex(), after.toHex());
-    }
     if (row.afterMode != Unset)
         QCOMPARE(QString::number(modeOf(regular), 8), QString::number(row.afterMode, 8));
     // Everything that was set on the file stays: owner, group, mode, links, ACLs, attributes.
     if (hasRegularFile(row.layout))
         QCOMPARE(attributesOf(regular), attributesBefore);
+    if (after.isNull()) {
+        QVERIFY2(!QFileInfo(regular).isFile(), "no regular file was to be made");
+    } else {
+        // A test run without privileges reads a file that was not to be read only so.
+        ::chmod(encoded(regular).constData(), mode_t(modeOf(regular)) | S_IRUSR);
+        QFile file(regular);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll().toHex(), after.toHex());
+    }
     if (row.layout == Layout::HardLink) {
         QFile other(dir.filePath(OtherName));
         QVERIFY(other.open(QIODevice::ReadOnly));
