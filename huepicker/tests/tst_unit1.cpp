@@ -11,6 +11,7 @@
 
 #include "Unit1.h"
 #include "tapplication.h"
+#include "testsupport.h"
 
 namespace {
 
@@ -138,9 +139,7 @@ void TestUnit1::perform(const Step &step)
     case Step::Type:
         QTest::mouseClick(field(), Qt::LeftButton);
         QTest::keyClick(field(), Qt::Key_A, Qt::ControlModifier);
-        // keyClicks() takes Latin-1 only; the field takes any text.
-        for (const QChar c : step.text)
-            QTest::sendKeyEvent(QTest::Click, field(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+        TestSupport::typeText(field(), step.text);
         break;
     }
 }

@@ -11,11 +11,14 @@
 
 #include "exception.h"
 #include "tapplication.h"
+#include "testsupport.h"
 #include "tform.h"
 
 using Platform::TApplication;
 using Platform::TCloseAction;
 using Platform::TForm;
+using TestSupport::captureErrorBox;
+using TestSupport::ShownBox;
 
 namespace {
 
@@ -37,32 +40,6 @@ public:
     bool raise = true;
     int closeAttempts = 0;
 };
-
-// Runs `trigger`, and captures and dismisses the first error box that comes up meanwhile.
-struct ShownBox
-{
-    QString title;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    bool seen = false;
-};
-
-template <typename Trigger>
-ShownBox captureErrorBox(Trigger trigger)
-{
-    ShownBox shown;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            shown = { box->windowTitle(), box->text(), box->icon(), true };
-            box->accept();
-        }
-    });
-    poll.start();
-    trigger();
-    return shown;
-}
 
 } // namespace
 

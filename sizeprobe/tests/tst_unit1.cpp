@@ -8,15 +8,11 @@
 #include <QtTest>
 
 #include "Unit1.h"
+#include "testsupport.h"
 
 namespace {
 
-// QTest::keyClicks cannot send non-Latin characters; a key event per character can.
-void typeText(QWidget *widget, const QString &text)
-{
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
+using TestSupport::typeText;
 
 void writeFile(const QString &path, qint64 size)
 {

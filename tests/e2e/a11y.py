@@ -15,7 +15,6 @@ one such session: one test class per process, as CTest runs them."""
 import ctypes
 import os
 import select
-import signal
 import subprocess
 import unittest
 import warnings
@@ -33,15 +32,12 @@ DBUS = ("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus")
 A11Y_BUS = ("org.a11y.Bus", "/org/a11y/bus")
 CALL_TIMEOUT_MS = 5000
 START_TIMEOUT = 10.0
-END_TIMEOUT = 5.0
 # How long a state the tests ask for (the focus, say) may take to show.
 FOCUS_TIMEOUT = 5.0
 PR_SET_CHILD_SUBREAPER = 36
 
 # The accessibility bus this process reads, once it reads one.
 _bound_to = None
-# The process ids behind the pidfds held.
-_pids = {}
 
 
 class Session(harness.Session):
@@ -96,12 +92,12 @@ class Session(harness.Session):
         harness.wait_for(launched, START_TIMEOUT, "the accessibility bus launcher")
         self.a11y_address = _call(self._session_bus, *A11Y_BUS, "org.a11y.Bus", "GetAddress", None, "(s)")[0]
         self._a11y_bus = _connect(self.a11y_address)
-        self._a11y_daemon = _pidfd(self._peer_pid(self._a11y_bus, DBUS[0]))
+        self._a11y_daemon = harness.track(self._peer_pid(self._a11y_bus, DBUS[0]))
 
         self.set_enabled(True)
         # The registry, as the accessibility bus starts it for the first screen reader.
         _call(self._a11y_bus, *DBUS, "StartServiceByName", ("su", REGISTRY, 0), "(u)")
-        self._registry = _pidfd(self._peer_pid(self._a11y_bus, REGISTRY))
+        self._registry = harness.track(self._peer_pid(self._a11y_bus, REGISTRY))
 
     # -- the desktop's switch -----------------------------------------------
 
@@ -143,8 +139,8 @@ class Session(harness.Session):
             try:
                 # The registry; the accessibility bus, whose end ends the launcher; the
                 # launcher and the session bus.
-                for fd in (self._registry, self._a11y_daemon):
-                    _end_pidfd(fd)
+                for tracked in (self._registry, self._a11y_daemon):
+                    harness.end(tracked)
                 self._registry = self._a11y_daemon = None
                 for proc in reversed(self._stack):
                     self.end(proc)
@@ -157,13 +153,13 @@ class Session(harness.Session):
         """Ends what started after the stack, the programs first, then whatever the buses
         or our processes started besides, and closes this process's connections."""
         ours = {p.pid for p in self.processes}
-        strays = [_pidfd(pid) for pid in self._strays(ours)]
+        strays = [harness.track(pid) for pid in self._strays(ours)]
         later = self.processes[self.processes.index(self._stack[0]):] if self._stack else []
         for proc in reversed(later):
             if proc not in self._stack:
                 self.end(proc)
-        for fd in strays:
-            _end_pidfd(fd)
+        for tracked in strays:
+            harness.end(tracked)
         if _bound_to is not None and _bound_to == self.a11y_address:
             Atspi.exit()
         for bus in (self._a11y_bus, self._session_bus):
@@ -192,7 +188,7 @@ class Session(harness.Session):
                     except GLib.Error:
                         pass
         pids |= _descendants(ours)
-        known = ours | {_pids.get(self._registry), _pids.get(self._a11y_daemon), os.getpid()}
+        known = ours | {t.pid for t in (self._registry, self._a11y_daemon) if t} | {os.getpid()}
         return sorted(pids - known)
 
 
@@ -365,37 +361,6 @@ def _become_subreaper():
     libc = ctypes.CDLL(None, use_errno=True)
     if libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
         raise OSError(ctypes.get_errno(), "prctl(PR_SET_CHILD_SUBREAPER)")
-
-
-def _pidfd(pid):
-    try:
-        fd = os.pidfd_open(pid)
-    except ProcessLookupError:
-        return None
-    _pids[fd] = pid
-    return fd
-
-
-def _end_pidfd(fd):
-    """Ends one process by its id: SIGTERM, then SIGKILL. The pidfd keeps the id from
-    naming another process after this one ended."""
-    if fd is None:
-        return
-    try:
-        for sig in (signal.SIGTERM, signal.SIGKILL):
-            try:
-                signal.pidfd_send_signal(fd, sig)
-            except ProcessLookupError:
-                break
-            if select.select([fd], [], [], END_TIMEOUT)[0]:
-                break
-        try:
-            os.waitpid(_pids[fd], os.WNOHANG)
-        except ChildProcessError:
-            pass
-    finally:
-        os.close(fd)
-        _pids.pop(fd, None)
 
 
 def _descendants(roots):

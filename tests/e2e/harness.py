@@ -6,6 +6,8 @@ Every process started here is ended by its id when the session closes."""
 import ctypes
 import os
 import re
+import resource
+import select
 import shutil
 import signal
 import subprocess
@@ -22,11 +24,80 @@ class Error(Exception):
 
 _libc = ctypes.CDLL(None, use_errno=True)
 _PR_SET_PDEATHSIG = 1
+END_TIMEOUT = 5.0
 
 
-def _die_with_parent():
-    # A test that dies before it can clean up takes what it started with it.
-    _libc.prctl(_PR_SET_PDEATHSIG, signal.SIGKILL)
+def _child_setup(limits):
+    """Runs in the child before exec, after Popen changed its user: the limits, then the
+    tie to this process (a change of user would clear it)."""
+    def setup():
+        for resource_id, value in (limits or {}).items():
+            if resource_id == resource.RLIMIT_FSIZE:
+                # A write past the limit then fails with EFBIG instead of ending the program.
+                signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource_id, (value, value))
+        # A test that dies before it can clean up takes what it started with it.
+        _libc.prctl(_PR_SET_PDEATHSIG, signal.SIGKILL)
+    return setup
+
+
+class Tracked:
+    """A process that another one started (a bus's service, say), held by a pidfd from
+    the moment it is found, so that its id cannot come to name another process."""
+
+    def __init__(self, pid):
+        self.pid = pid
+        self.fd = os.pidfd_open(pid)
+
+
+def track(pid):
+    try:
+        return Tracked(pid)
+    except ProcessLookupError:
+        return None
+
+
+def end(target, timeout=END_TIMEOUT):
+    """Ends one process by its id: SIGTERM, then SIGKILL once `timeout` has passed.
+    `target` is a Popen or a Tracked process."""
+    if target is None:
+        return
+    popen = isinstance(target, subprocess.Popen)
+    if popen:
+        if target.poll() is not None:
+            return
+        try:
+            fd = os.pidfd_open(target.pid)
+        except ProcessLookupError:
+            return
+    else:
+        fd = target.fd
+    try:
+        for sig in (signal.SIGTERM, signal.SIGKILL):
+            try:
+                signal.pidfd_send_signal(fd, sig)
+            except ProcessLookupError:
+                break
+            if select.select([fd], [], [], timeout)[0]:
+                break
+        if popen:
+            target.wait()
+        else:
+            try:
+                os.waitpid(target.pid, os.WNOHANG)
+            except ChildProcessError:
+                pass
+    finally:
+        os.close(fd)
+
+
+def children(pid):
+    """The ids of a process's children."""
+    try:
+        with open(f"/proc/{pid}/task/{pid}/children") as f:
+            return [int(c) for c in f.read().split()]
+    except FileNotFoundError:
+        return []
 
 
 def wait_for(predicate, timeout, what, interval=0.02):
@@ -81,25 +152,22 @@ class Session:
     def __exit__(self, *exc):
         self.close()
 
-    def spawn(self, argv, **kwargs):
-        kwargs.setdefault("env", self.env)
-        kwargs.setdefault("stdin", subprocess.DEVNULL)
-        kwargs.setdefault("preexec_fn", _die_with_parent)
-        proc = subprocess.Popen(argv, **kwargs)
+    def spawn(self, argv, cwd=None, env=None, extra_env=None, user=None, limits=None, stdin=subprocess.DEVNULL,
+              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **kwargs):
+        """Starts a process in the session: the session's environment (or `env`) with
+        `extra_env` over it; user=(uid, gid) runs it unprivileged; limits={RLIMIT_*: value}."""
+        environment = dict(self.env if env is None else env)
+        environment.update(extra_env or {})
+        if user is not None:
+            kwargs.update(user=user[0], group=user[1], extra_groups=[])
+        proc = subprocess.Popen(argv, cwd=cwd, env=environment, stdin=stdin, stdout=stdout, stderr=stderr,
+                                preexec_fn=_child_setup(limits), **kwargs)
         self.processes.append(proc)
         return proc
 
-    def end(self, proc, timeout=5.0):
-        """Ends one process by its id: SIGTERM, then SIGKILL."""
-        if proc.poll() is None:
-            try:
-                os.kill(proc.pid, signal.SIGTERM)
-                proc.wait(timeout)
-            except subprocess.TimeoutExpired:
-                os.kill(proc.pid, signal.SIGKILL)
-                proc.wait()
-            except ProcessLookupError:
-                pass
+    def end(self, proc, timeout=END_TIMEOUT):
+        """Ends one process that the session started, by its id."""
+        end(proc, timeout)
         if proc in self.processes:
             self.processes.remove(proc)
 
@@ -113,8 +181,7 @@ class Session:
         try:
             self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-dpi", str(dpi),
                         "-nolisten", "tcp", "-noreset"],
-                       env={"PATH": os.environ.get("PATH", "/usr/bin:/bin")}, pass_fds=(write_end,),
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                       env={"PATH": os.environ.get("PATH", "/usr/bin:/bin")}, pass_fds=(write_end,))
             os.close(write_end)
             write_end = None
             number = b""
@@ -136,7 +203,7 @@ class Session:
             argv = ["fluxbox", "-no-slit", "-no-toolbar"]
         else:
             argv = [wm]
-        self.spawn(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.spawn(argv)
         wait_for(self.wm_ready, WINDOW_TIMEOUT, f"{wm} to manage the screen")
         # openbox ignores requests that arrive in the first moments of its start-up.
         time.sleep(0.4)
@@ -166,16 +233,9 @@ class Session:
 
     # -- programs and windows -----------------------------------------------
 
-    def start(self, program, cwd, user=None, extra_env=None, stderr=None):
-        """Starts a program as a user would; user=(uid, gid) runs it unprivileged."""
-        env = dict(self.env)
-        env.update(extra_env or {})
-        argv = [program]
-        if user is not None:
-            uid, gid = user
-            argv = ["setpriv", f"--reuid={uid}", f"--regid={gid}", "--clear-groups", "--"] + argv
-        return self.spawn(argv, cwd=cwd, env=env, stdout=subprocess.DEVNULL,
-                          stderr=stderr if stderr is not None else subprocess.DEVNULL)
+    def start(self, program, cwd, **kwargs):
+        """Starts a built program as a user would; see spawn() for the rest."""
+        return self.spawn([program], cwd=cwd, **kwargs)
 
     def windows(self, name=None, pid=None, visible=True):
         # Without --all, xdotool lists windows that meet any one of the conditions.
@@ -337,8 +397,7 @@ class Session:
         # -quiet keeps it in the foreground, so that the session knows its id and ends it.
         if self._clip is not None:
             self.end(self._clip)
-        proc = self.spawn(["xclip", "-quiet", "-selection", "clipboard", "-i"], stdin=subprocess.PIPE,
-                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        proc = self.spawn(["xclip", "-quiet", "-selection", "clipboard", "-i"], stdin=subprocess.PIPE)
         proc.stdin.write(text.encode("utf-8"))
         proc.stdin.close()
         self._clip = proc

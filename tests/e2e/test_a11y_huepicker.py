@@ -6,17 +6,17 @@ import unittest
 import a11y
 import harness
 from a11y import Atspi
+from programs import huepicker
 
-ENTRIES = ["Белый", "Красный", "Жёлтый", "Зелёный", "Чёрный", "Оранжевый", "Фиолетовый",
-           "Бирюзовый", "Салатневый", "Голубой", "Вибирай себе любой :)"]
-LIST_NAME = "Цвета"
-FIELD_NAME = "Выбранный цвет"
+ENTRIES = huepicker.ENTRIES
+LIST_NAME = huepicker.LIST_NAME
+FIELD_NAME = huepicker.FIELD_NAME
 WAIT = 5.0
 
 
 class Huepicker(a11y.ProgramTest):
     program = "huepicker"
-    caption = "Form1"
+    caption = huepicker.CAPTION
 
     @classmethod
     def read_start(cls):
@@ -47,7 +47,7 @@ class Huepicker(a11y.ProgramTest):
 
     def test_tree_roles_and_names(self):
         form, listbox, field = self.controls()
-        self.assertEqual((form.get_role(), form.get_name()), (Atspi.Role.FRAME, "Form1"))
+        self.assertEqual((form.get_role(), form.get_name()), (Atspi.Role.FRAME, huepicker.CAPTION))
         self.assertEqual((listbox.get_role(), listbox.get_name()), (Atspi.Role.LIST, LIST_NAME))
         self.assertEqual((field.get_role(), field.get_name()), (Atspi.Role.TEXT, FIELD_NAME))
         items = a11y.children(listbox)

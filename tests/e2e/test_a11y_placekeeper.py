@@ -7,9 +7,10 @@ import unittest
 
 import a11y
 from a11y import Atspi
+from programs import placekeeper
 
-CAPTION = "Пример работы с структурами"
-RECORD_SIZE = 16
+CAPTION = placekeeper.CAPTION
+RECORD_SIZE = placekeeper.RECORD_SIZE
 WAIT = 5.0
 
 
@@ -57,7 +58,7 @@ class Placekeeper(a11y.ProgramTest):
             with self.subTest(attempt=attempt):
                 box = self.request_close()
                 self.assertEqual(box.get_role(), Atspi.Role.ALERT)
-                self.assertEqual(box.get_name(), "Placekeeper")
+                self.assertEqual(box.get_name(), placekeeper.BOX_TITLE)
                 a11y.wait_for(lambda: Atspi.StateType.ACTIVE in a11y.states(box), WAIT, "the box to be active")
                 # The box may still be filling in when it is first seen.
                 a11y.wait_for(lambda: self.texts(box) == [expected], WAIT, f"the box to read {expected!r}")

@@ -7,8 +7,9 @@ import unittest
 import a11y
 import harness
 from a11y import Atspi
+from programs import sizeprobe
 
-EDIT1 = (136 + 90, 16 + 10)
+EDIT1 = sizeprobe.EDIT1
 KILO = 1024
 WAIT = 5.0
 
@@ -20,7 +21,7 @@ def program_environment(pid):
 
 class Sizeprobe(a11y.ProgramTest):
     program = "sizeprobe"
-    caption = "Form1"
+    caption = sizeprobe.CAPTION
 
     @classmethod
     def working_directory(cls):
@@ -60,7 +61,7 @@ class Sizeprobe(a11y.ProgramTest):
         form, label1, label2, edit1, edit2, button1 = self.controls()
         shown = [(c.get_role(), c.get_name()) for c in (form, label1, label2, edit1, edit2, button1)]
         self.assertEqual(shown, [
-            (Atspi.Role.FRAME, "Form1"),
+            (Atspi.Role.FRAME, sizeprobe.CAPTION),
             (Atspi.Role.LABEL, "Имя искомого файла"),
             (Atspi.Role.LABEL, "Размер:"),
             (Atspi.Role.TEXT, "Имя искомого файла"),

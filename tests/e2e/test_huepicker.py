@@ -4,12 +4,10 @@ import os
 import unittest
 
 import harness
+from programs import huepicker
 
-DESIGNED_FRAME = (560, 316, 267, 202)
-ENTRIES = [
-    "Белый", "Красный", "Жёлтый", "Зелёный", "Чёрный", "Оранжевый",
-    "Фиолетовый", "Бирюзовый", "Салатневый", "Голубой", "Вибирай себе любой :)",
-]
+DESIGNED_FRAME = huepicker.FRAME
+ENTRIES = huepicker.ENTRIES
 LAST = len(ENTRIES) - 1
 
 # The list's viewport in the client area: the list at 8,8 inside a frame of one pixel,
@@ -19,7 +17,7 @@ ROW_HEIGHT = 13
 # Rows wholly in view at the top, and the first row in view once scrolled to the bottom.
 ROWS_IN_VIEW = 9
 BOTTOM_TOP_ROW = len(ENTRIES) - ROWS_IN_VIEW
-EDIT1 = (8 + 120, 144 + 10)
+EDIT1 = huepicker.EDIT1
 WHEEL_UP, WHEEL_DOWN = 4, 5
 
 
@@ -34,7 +32,7 @@ class Picker:
     def __init__(self, session):
         self.session = session
         self.proc = session.start(harness.program("huepicker"), cwd=session.tmp.name)
-        self.window = session.wait_window("Form1", pid=self.proc.pid)
+        self.window = session.wait_window(huepicker.CAPTION, pid=self.proc.pid)
         session.activate(self.window)
         self.top_row = 0
 
@@ -103,7 +101,7 @@ class Window(unittest.TestCase):
             picker = Picker(session)
             self.assertEqual(session.outer(picker.window), DESIGNED_FRAME)
             self.assertEqual(session.geometry(session.frame_window(picker.window)), DESIGNED_FRAME)
-            self.assertEqual(session.title(picker.window), "Form1")
+            self.assertEqual(session.title(picker.window), huepicker.CAPTION)
 
             start = picker.shot("huepicker-start.png")
             self.assertIsNone(selected_band(picker.viewport_pixels(start)), "an entry is selected at start")

@@ -5,21 +5,19 @@ window by the real outer frame."""
 import os
 import resource
 import shutil
-import signal
 import struct
 import subprocess
 import tempfile
 import unittest
 
 import harness
+from programs import NOBODY, placekeeper
 
-CAPTION = "Пример работы с структурами"
-BOX_TITLE = "Placekeeper"
-DESIGNED = (372, 218, 316, 243)
-DESIGNED_BYTES = bytes.fromhex("74010000da0000003c010000f3000000")
-RECORD_SIZE = 16
-# The unprivileged user that the cases about permission bits run as; CI runs as root.
-NOBODY = (65534, 65534)
+CAPTION = placekeeper.CAPTION
+BOX_TITLE = placekeeper.BOX_TITLE
+DESIGNED = placekeeper.FRAME
+DESIGNED_BYTES = placekeeper.FRAME_BYTES
+RECORD_SIZE = placekeeper.RECORD_SIZE
 SETTLE_TIMEOUT = 5.0
 INT_MIN = -2 ** 31
 INT_MAX = 2 ** 31 - 1
@@ -69,46 +67,25 @@ class PlacekeeperTest(unittest.TestCase):
     def hold_lock(self, path):
         """Another program holding size.dat locked: flock(1), ended by its id."""
         holder = self.session.spawn(["flock", "-n", path, "sh", "-c", "echo locked; exec sleep 60"],
-                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+                                    stdout=subprocess.PIPE)
         self.assertEqual(holder.stdout.readline(), b"locked\n")
         self.addCleanup(self.release, holder)
         return holder
 
     def release(self, holder):
         # flock(1) waits for its child, which holds the lock too; end the child first.
-        for child in self.children(holder.pid):
-            try:
-                os.kill(child, signal.SIGTERM)
-            except ProcessLookupError:
-                pass
+        for child in harness.children(holder.pid):
+            harness.end(harness.track(child))
         self.session.end(holder)
         holder.stdout.close()
 
-    @staticmethod
-    def children(pid):
-        try:
-            with open(f"/proc/{pid}/task/{pid}/children") as f:
-                return [int(c) for c in f.read().split()]
-        except FileNotFoundError:
-            return []
-
     # -- the program --------------------------------------------------------
 
-    def start(self, directory=None, user=None, extra_env=None, file_size_limit=None):
+    def start(self, directory=None, file_size_limit=None, **kwargs):
         stderr = tempfile.TemporaryFile()
         self.addCleanup(stderr.close)
-        if file_size_limit is None:
-            proc = self.session.start(self.program, directory or self.work, user=user, extra_env=extra_env,
-                                      stderr=stderr)
-        else:
-            def limit():
-                # A write past the limit then fails with EFBIG instead of ending the program.
-                signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-                resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, file_size_limit))
-            env = dict(self.session.env)
-            env.update(extra_env or {})
-            proc = self.session.spawn([self.program], cwd=directory or self.work, env=env, preexec_fn=limit,
-                                      stdout=subprocess.DEVNULL, stderr=stderr)
+        limits = {resource.RLIMIT_FSIZE: file_size_limit} if file_size_limit is not None else None
+        proc = self.session.start(self.program, directory or self.work, limits=limits, stderr=stderr, **kwargs)
         proc.captured_stderr = stderr
         return proc
 

@@ -1,16 +1,13 @@
 """sizeprobe as a user meets it: the real program under Xvfb, driven with xdotool."""
 
 import os
-import subprocess
 import unittest
 
 import harness
+from programs import NOBODY, sizeprobe
 
-DESIGNED_FRAME = (298, 130, 343, 162)
-EDIT1 = (136 + 90, 16 + 10)
-EDIT2 = (136 + 90, 56 + 10)
-BUTTON1 = (136 + 37, 96 + 12)
-NOBODY = (65534, 65534)
+DESIGNED_FRAME = sizeprobe.FRAME
+EDIT1, EDIT2, BUTTON1 = sizeprobe.EDIT1, sizeprobe.EDIT2, sizeprobe.BUTTON1
 
 
 def make_fixture(root):
@@ -34,19 +31,13 @@ def make_fixture(root):
         f.truncate(5 * 1024 ** 3 + 3)
 
 
-def first_listed(directory):
-    """The first entry the file system lists, "." included, as `ls -f` shows the order."""
-    out = subprocess.run(["ls", "-f", "-a", directory], check=True, capture_output=True).stdout
-    return out.decode().split("\n")[0]
-
-
 class Probe:
     """One running sizeprobe."""
 
     def __init__(self, session, cwd, user=None):
         self.session = session
         self.proc = session.start(harness.program("sizeprobe"), cwd=cwd, user=user)
-        self.window = session.wait_window("Form1", pid=self.proc.pid)
+        self.window = session.wait_window(sizeprobe.CAPTION, pid=self.proc.pid)
         session.activate(self.window)
 
     def enter_name(self, text, typed=False):
@@ -79,7 +70,7 @@ class Window(unittest.TestCase):
             # Started from a directory that is not the program's own.
             probe = Probe(session, cwd="/")
             self.assertEqual(session.outer(probe.window), DESIGNED_FRAME)
-            self.assertEqual(session.title(probe.window), "Form1")
+            self.assertEqual(session.title(probe.window), sizeprobe.CAPTION)
             # The focus is in Edit1: keys typed at once land there.
             session.key("End")
             session.type("X")
@@ -107,8 +98,12 @@ class Window(unittest.TestCase):
                 session.screenshot(os.path.join(artifacts, "sizeprobe.png"), probe.window)
 
 
-class Lookup(unittest.TestCase):
-    """Every kind of name, by the real program; each miss keeps what Edit2 held."""
+class FixtureProbe(unittest.TestCase):
+    """One sizeprobe over the fixture for the whole class.
+
+    What crosses the window: the name as the field holds it, pasted or typed, and the
+    result as the field shows it. Which entry a name finds is the lookup's own table
+    (sizeprobe.sizelookup)."""
 
     @classmethod
     def setUpClass(cls):
@@ -125,64 +120,43 @@ class Lookup(unittest.TestCase):
     def tearDown(self):
         self.assertTrue(self.probe.alive(), "sizeprobe ended")
 
+
+class Lookup(FixtureProbe):
     def test_names(self):
-        root = self.root
         cases = [
             ("kilo.bin", "1024байт"),
-            (os.path.join(root, "kilo.bin"), "1024байт"),
-            ("sub/inner.txt", "19байт"),
-            ("./sub/../a.txt", "17байт"),
-            ("*.bin", "1024байт"),
+            (os.path.join(self.root, "kilo.bin"), "1024байт"),
             ("kil?.b?n", "1024байт"),
-            ("sub/*", None),  # the first entry of sub's listing: computed below
-            (".hidden", "5байт"),
-            (".hid*", "5байт"),
             ("sub", "0байт"),
-            (root, "0байт"),
-            ("empty", "0байт"),
             ("sparse", f"{5 * 1024 ** 3 + 3}байт"),
             ("a b c.txt", "7байт"),
             ("a b*", "7байт"),
             ("файл.txt", "11байт"),
-            ("фай?.txt", "11байт"),
-            ("[ab].txt", "13байт"),
             ("[ab]*", "13байт"),
-            ("link-to-file", "1024байт"),
-            ("dangling", f"{len('does-not-exist-anywhere')}байт"),
-            ("fifo", "0байт"),
-            ("fif?", "0байт"),
-            ("/dev/null", "0байт"),
-            ("/proc/self/status", "0байт"),
         ]
-        listed = first_listed(os.path.join(root, "sub"))
-        expected_sub = "0байт" if listed in (".", "..") else "19байт"
         for name, expected in cases:
             with self.subTest(name=name):
-                self.assertEqual(self.probe.look_up(name), expected or expected_sub)
+                self.assertEqual(self.probe.look_up(name), expected)
 
-    def test_bare_star_shows_the_first_listed_entry(self):
-        listed = first_listed(self.root)
-        size = 0 if listed in (".", "..", "sub") else os.stat(os.path.join(self.root, listed)).st_size
-        self.assertEqual(self.probe.look_up("*"), f"{size}байт")
 
+class Typing(FixtureProbe):
     def test_typed_cyrillic_name(self):
         self.assertEqual(self.probe.look_up("файл.txt", typed=True), "11байт")
+        self.assertEqual(self.probe.look_up("фай?.txt", typed=True), "11байт")
 
+
+class Misses(FixtureProbe):
     def test_misses_keep_the_result(self):
         self.assertEqual(self.probe.look_up("kilo.bin"), "1024байт")
         misses = [
             "",
             "no-such-file",
             "*.none",
-            "KILO.BIN",
-            "nodir/kilo.bin",
-            "nodir/*",
-            "kilo.bin/x",
-            "kilo.bin/*",
-            "x" * 5000,
-            "d/" * 3000 + "*",
+            # The field's text is taken as it stands: blanks are part of the name.
+            " kilo.bin",
+            "kilo.bin ",
             "kilo\tbin",
-            "/proc/self/fd/*/x",
+            "x" * 5000,
         ]
         for name in misses:
             with self.subTest(name=name[:40]):

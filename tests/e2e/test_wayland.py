@@ -6,6 +6,7 @@ import subprocess
 import unittest
 
 import harness
+from programs import sizeprobe
 
 # A Wayland session as Qt sees it; nothing listens on the socket.
 WAYLAND_SESSION = {"WAYLAND_DISPLAY": "wayland-bogus", "XDG_SESSION_TYPE": "wayland"}
@@ -25,8 +26,8 @@ class Platform(unittest.TestCase):
             with open(log, "w") as stderr:
                 proc = session.spawn([harness.program("sizeprobe")], cwd=session.tmp.name,
                                      env=session_env(session), stdout=subprocess.DEVNULL, stderr=stderr)
-            window = session.wait_window("Form1", pid=proc.pid)
-            self.assertEqual(session.outer(window), (298, 130, 343, 162))
+            window = session.wait_window(sizeprobe.CAPTION, pid=proc.pid)
+            self.assertEqual(session.outer(window), sizeprobe.FRAME)
             session.end(proc)
             # Left to itself, Qt tries Wayland first and says so when that fails, before it
             # falls back to X11; the program goes to X11 straight away.
@@ -41,7 +42,7 @@ class Platform(unittest.TestCase):
                                  env=session_env(session, QT_QPA_PLATFORM="wayland"),
                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             self.assertNotEqual(session.wait_exit(proc), 0)
-            self.assertEqual(session.windows("Form1", visible=False), [])
+            self.assertEqual(session.windows(sizeprobe.CAPTION, visible=False), [])
 
 
 if __name__ == "__main__":

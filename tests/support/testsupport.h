@@ -1,0 +1,113 @@
+#pragma once
+
+// What the QtTest suites share: driving a widget as a user would, the error box a
+// handler's failure brings up, the current directory for one scope, the file system's
+// own listing order, and a bounds record as bytes.
+
+#include <QApplication>
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+#include <QtEndian>
+#include <QtTest>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include <dirent.h>
+
+namespace TestSupport {
+
+// QTest::keyClicks cannot send non-Latin characters; a key event per character can.
+inline void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+struct ShownBox
+{
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    // Whether the form was already on the screen when the box came up.
+    bool windowMapped = false;
+    bool seen = false;
+};
+
+// Runs `trigger` and captures and dismisses the first error box that comes up meanwhile.
+template <typename Trigger>
+ShownBox captureErrorBox(Trigger trigger, const QWidget *form = nullptr)
+{
+    ShownBox shown;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            const QWindow *window = form ? form->windowHandle() : nullptr;
+            shown = { box->windowTitle(), box->text(), box->icon(), window && window->isVisible(), true };
+            box->accept();
+        }
+    });
+    poll.start();
+    trigger();
+    return shown;
+}
+
+// Makes `path` the current directory for one scope, and restores the previous one.
+class CurrentDirectoryGuard
+{
+public:
+    explicit CurrentDirectoryGuard(const QString &path)
+        : m_saved(QDir::currentPath()), m_changed(QDir::setCurrent(path))
+    {
+    }
+    ~CurrentDirectoryGuard() { QDir::setCurrent(m_saved); }
+
+    CurrentDirectoryGuard(const CurrentDirectoryGuard &) = delete;
+    CurrentDirectoryGuard &operator=(const CurrentDirectoryGuard &) = delete;
+
+    bool changed() const { return m_changed; }
+
+private:
+    QString m_saved;
+    bool m_changed;
+};
+
+// The first entry of `directory` that the file system lists and `wanted` accepts, read
+// with readdir: a lookup has to agree with the real listing order.
+inline QByteArray firstListed(const QString &directory, const std::function<bool(const QByteArray &)> &wanted)
+{
+    DIR *stream = opendir(QFile::encodeName(directory).constData());
+    if (!stream)
+        return {};
+    QByteArray found;
+    while (const dirent *entry = readdir(stream)) {
+        const QByteArray name(entry->d_name);
+        if (wanted(name)) {
+            found = name;
+            break;
+        }
+    }
+    closedir(stream);
+    return found;
+}
+
+// A bounds record as the file holds it: left, top, width, height, each a little-endian
+// 32-bit integer. Written out here on its own, so that it checks the program's encoding.
+inline QByteArray recordBytes(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height)
+{
+    const std::array<std::int32_t, 4> fields { left, top, width, height };
+    QByteArray bytes(qsizetype(fields.size() * sizeof(std::int32_t)), '\0');
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        qToLittleEndian(fields[i], bytes.data() + i * sizeof(std::int32_t));
+    return bytes;
+}
+
+} // namespace TestSupport
