@@ -9,10 +9,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "testsupport.h"
 
 namespace {
 
@@ -67,22 +68,6 @@ bool makeDirectory(const QString &path, int entries)
     close(directory);
     QFile target(path + QStringLiteral("/target.dat"));
     return made && target.open(QIODevice::WriteOnly) && target.write(QByteArray(TargetSize, 'x')) == TargetSize;
-}
-
-QByteArray firstListedFile(const QString &directory)
-{
-    DIR *stream = opendir(QFile::encodeName(directory).constData());
-    if (!stream)
-        return {};
-    QByteArray found;
-    while (const dirent *entry = readdir(stream)) {
-        if (entry->d_name[0] != '.') {
-            found = entry->d_name;
-            break;
-        }
-    }
-    closedir(stream);
-    return found;
 }
 
 // A system call that fails with EINTR, as one that a signal interrupts on FUSE: strace
@@ -221,7 +206,8 @@ void TestLookupCost::earlyMatchStopsAfterFirstBatch_data()
 void TestLookupCost::earlyMatchStopsAfterFirstBatch()
 {
     QFETCH(QString, directory);
-    const QByteArray first = firstListedFile(directory);
+    const QByteArray first =
+        TestSupport::firstListed(directory, [](const QByteArray &name) { return !name.startsWith('.'); });
     QVERIFY(!first.isEmpty());
     const QString pattern = QString::fromUtf8(first.chopped(1)) + QLatin1Char('?');
 

@@ -7,17 +7,18 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <functional>
-
-#include <dirent.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
 #include "sizelookup.h"
+#include "testsupport.h"
 
 namespace {
+
+using TestSupport::CurrentDirectoryGuard;
+using TestSupport::firstListed;
 
 // Rows expecting no result: a real result is never empty.
 const QString NoResult;
@@ -46,45 +47,6 @@ const QString LongEmoji = QLatin1Char('d') + repeated("😀", 127);
 QString bytes(qint64 size)
 {
     return QString::number(size) + QStringLiteral("байт");
-}
-
-// Makes `path` the current directory for one scope, and restores the previous one.
-class CurrentDirectoryGuard
-{
-public:
-    explicit CurrentDirectoryGuard(const QString &path)
-        : m_saved(QDir::currentPath()), m_changed(QDir::setCurrent(path))
-    {
-    }
-    ~CurrentDirectoryGuard() { QDir::setCurrent(m_saved); }
-
-    CurrentDirectoryGuard(const CurrentDirectoryGuard &) = delete;
-    CurrentDirectoryGuard &operator=(const CurrentDirectoryGuard &) = delete;
-
-    bool changed() const { return m_changed; }
-
-private:
-    QString m_saved;
-    bool m_changed;
-};
-
-// The first entry of `directory` that the file system lists and `wanted` accepts,
-// read with readdir: the lookup has to agree with the real listing order.
-QByteArray firstListed(const QString &directory, const std::function<bool(const QByteArray &)> &wanted)
-{
-    DIR *stream = opendir(QFile::encodeName(directory).constData());
-    if (!stream)
-        return {};
-    QByteArray found;
-    while (const dirent *entry = readdir(stream)) {
-        const QByteArray name(entry->d_name);
-        if (wanted(name)) {
-            found = name;
-            break;
-        }
-    }
-    closedir(stream);
-    return found;
 }
 
 // What an entry shows, told by Qt's file information: a directory 0, anything else
