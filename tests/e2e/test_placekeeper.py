@@ -18,7 +18,7 @@ BOX_TITLE = placekeeper.BOX_TITLE
 DESIGNED = placekeeper.FRAME
 DESIGNED_BYTES = placekeeper.FRAME_BYTES
 RECORD_SIZE = placekeeper.RECORD_SIZE
-SETTLE_TIMEOUT = 5.0
+SETTLE_TIMEOUT = harness.SETTLE_TIMEOUT
 INT_MIN = -2 ** 31
 INT_MAX = 2 ** 31 - 1
 SCREEN = tuple(int(v) for v in harness.SCREEN.split("x")[:2])
@@ -110,16 +110,7 @@ class PlacekeeperTest(unittest.TestCase):
         return outer
 
     def settled_outer(self, window):
-        """The outer frame once it stops changing."""
-        last = [None]
-
-        def steady():
-            now = self.session.outer(window)
-            same = now == last[0]
-            last[0] = now
-            return same
-        harness.wait_for(steady, SETTLE_TIMEOUT, "the frame to settle", interval=0.15)
-        return last[0]
+        return self.session.settled_outer(window)
 
     def close_by_wm(self, window, how="wmctrl"):
         if how == "wmctrl":
