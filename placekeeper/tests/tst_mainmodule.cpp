@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
@@ -183,6 +184,10 @@ void TestMainModule::showRestores()
     QVERIFY2(range.contains(bounds.topLeft()), qPrintable(QDebug::toString(bounds)));
     QVERIFY(bounds.width() >= 1 && bounds.width() <= WindowSystemMax + FrameSlack);
     QVERIFY(bounds.height() >= 1 && bounds.height() <= WindowSystemMax + FrameSlack);
+    // Within reach: no larger than the screen, its top edge on it.
+    const QRect screen = form.screen()->availableGeometry();
+    QVERIFY2(bounds.width() <= screen.width() && bounds.height() <= screen.height(), qPrintable(QDebug::toString(bounds)));
+    QVERIFY2(screen.intersects(QRect(bounds.topLeft(), QSize(bounds.width(), 1))), qPrintable(QDebug::toString(bounds)));
 }
 
 void TestMainModule::closeStores_data()
