@@ -100,6 +100,12 @@ int modeOf(const QString &path)
     return int(status.st_mode & 07777);
 }
 
+ino_t inodeOf(const QString &path)
+{
+    struct stat status {};
+    return ::stat(encoded(path).constData(), &status) == 0 ? status.st_ino : 0;
+}
+
 // What the user may have set on a file, as the system's own tools show it.
 QString attributesOf(const QString &path)
 {
@@ -158,6 +164,8 @@ struct Case
     QString attribute;
     QString expected = Done;
     int afterMode = Unset;
+    // Whether a write that succeeds rewrites the old file rather than replacing it.
+    bool inPlace = false;
     // A file of the user's beside size.dat, which stays as it is.
     QString neighbour;
 };
@@ -321,7 +329,7 @@ void TestBoundsFile::cases_data()
         { "write: short file", { .content = StoredBytes.left(15) } },
         { "write: empty", { .content = "" } },
         { "write: directory", { .layout = Directory, .expected = createError(EISDIR) } },
-        { "write: symbolic link", { .layout = Symlink, .mode = 0640, .afterMode = 0640 } },
+        { "write: symbolic link", { .layout = Symlink, .mode = 0640, .afterMode = 0640, .inPlace = true } },
         { "write: dangling symbolic link", { .layout = DanglingLink } },
         { "write: mode 0640 kept", { .mode = 0640, .afterMode = 0640 } },
         { "write: mode 0604 kept", { .mode = 0604, .afterMode = 0604 } },
@@ -332,10 +340,10 @@ void TestBoundsFile::cases_data()
         { "write: unwritable directory, unprivileged",
           { .layout = Missing, .directoryWritable = false, .unprivileged = true, .expected = createError(EACCES) } },
         { "write: unwritable directory, writable file, unprivileged",
-          { .mode = 0666, .directoryWritable = false, .unprivileged = true, .afterMode = 0666 } },
+          { .mode = 0666, .directoryWritable = false, .unprivileged = true, .afterMode = 0666, .inPlace = true } },
         { "write: unwritable directory, longer writable file, unprivileged",
           { .content = StoredBytes + "tail", .mode = 0666, .directoryWritable = false, .unprivileged = true,
-            .afterMode = 0666 } },
+            .afterMode = 0666, .inPlace = true } },
         { "write: unwritable directory, read-only file, unprivileged",
           { .mode = 0444, .directoryWritable = false, .unprivileged = true, .expected = createError(EACCES),
             .afterMode = 0444 } },
@@ -346,13 +354,13 @@ void TestBoundsFile::cases_data()
           { .layout = Missing, .fileSizeLimit = 8, .expected = createError(EFBIG) } },
 
         // Where no new file can be the old one's equal, the old one is written in place.
-        { "write: hard link", { .layout = HardLink } },
+        { "write: hard link", { .layout = HardLink, .inPlace = true } },
         { "write: hard link, write fails", { .layout = HardLink, .fileSizeLimit = 0, .expected = createError(EFBIG) } },
         { "write: hard link, write comes up short",
           { .layout = HardLink, .fileSizeLimit = 8, .expected = createError(EFBIG) } },
-        { "write: file of root, unprivileged", { .mode = 0666, .unprivileged = true, .owner = 0 } },
+        { "write: file of root, unprivileged", { .mode = 0666, .unprivileged = true, .owner = 0, .inPlace = true } },
         { "write: group the writer is not in, unprivileged",
-          { .mode = 0660, .unprivileged = true, .group = OtherGroup } },
+          { .mode = 0660, .unprivileged = true, .group = OtherGroup, .inPlace = true } },
         { "write: group kept", { .mode = 0640, .group = OtherGroup } },
         { "write: set-group-ID bit kept", { .mode = 02660, .group = OtherGroup } },
         { "write: no write bit, privileged", { .mode = 0444, .expected = createError(EACCES) } },
@@ -369,6 +377,8 @@ void TestBoundsFile::cases_data()
           { .unprivileged = true, .fileSystem = Ext4, .attribute = QStringLiteral("user.origin") } },
         { "write: ext4, trusted attribute kept",
           { .fileSystem = Ext4, .attribute = QStringLiteral("trusted.origin") } },
+        { "write: ext4, security attribute kept",
+          { .fileSystem = Ext4, .attribute = QStringLiteral("security.origin") } },
         { "write: ext4, ACL and attribute kept, write comes up short",
           { .fileSizeLimit = 8, .fileSystem = Ext4, .acl = QStringLiteral("u:nobody:rw,g::---"),
             .attribute = QStringLiteral("user.origin"), .expected = createError(EFBIG) } },
@@ -376,17 +386,18 @@ void TestBoundsFile::cases_data()
           { .fileSystem = Ext4, .directoryAcl = QStringLiteral("d:u:nobody:rwx") } },
         { "write: ext4, ACL on a file of root, unprivileged",
           { .mode = 0666, .unprivileged = true, .owner = 0, .fileSystem = Ext4,
-            .acl = QStringLiteral("u:daemon:rw") } },
+            .acl = QStringLiteral("u:daemon:rw"), .inPlace = true } },
 
         // No unnamed files: a new file is made under its own name, and an old one rewritten.
         { "write: NTFS, no file", { .layout = Missing, .fileSystem = Ntfs } },
-        { "write: NTFS, 16 bytes", { .fileSystem = Ntfs } },
-        { "write: NTFS, longer file", { .content = StoredBytes + "tail", .fileSystem = Ntfs } },
+        { "write: NTFS, 16 bytes", { .fileSystem = Ntfs, .inPlace = true } },
+        { "write: NTFS, longer file", { .content = StoredBytes + "tail", .fileSystem = Ntfs, .inPlace = true } },
         { "write: NTFS, no file, write comes up short",
           { .layout = Missing, .fileSizeLimit = 8, .fileSystem = Ntfs, .expected = createError(EFBIG) } },
         { "write: NTFS, write comes up short",
           { .fileSizeLimit = 8, .fileSystem = Ntfs, .expected = createError(EFBIG) } },
-        { "write: NTFS, a file of the old temporary's name stays", { .fileSystem = Ntfs, .neighbour = UsersFile } },
+        { "write: NTFS, a file of the old temporary's name stays",
+          { .fileSystem = Ntfs, .inPlace = true, .neighbour = UsersFile } },
     };
     for (const auto &[name, row] : rows)
         QTest::newRow(name) << row;
@@ -453,6 +464,7 @@ void TestBoundsFile::cases()
     if (!row.directoryWritable)
         QCOMPARE(::chmod(encoded(directory).constData(), 0555), 0);
     const QString attributesBefore = hasRegularFile(row.layout) ? attributesOf(regular) : QString();
+    const ino_t inodeBefore = QFileInfo(regular).exists() ? inodeOf(regular) : 0;
 
     std::unique_ptr<LockHolder> lock;
     if (row.layout == Layout::Locked) {
@@ -473,6 +485,9 @@ void TestBoundsFile::cases()
     const QByteArray after = written ? WrittenBytes : hasRegularFile(row.layout) ? row.content : QByteArray();
     if (row.afterMode != Unset)
         QCOMPARE(QString::number(modeOf(regular), 8), QString::number(row.afterMode, 8));
+    if (written && hasRegularFile(row.layout))
+        QCOMPARE(inodeOf(regular) == inodeBefore ? "rewritten in place" : "replaced",
+                 row.inPlace ? "rewritten in place" : "replaced");
     // Everything that was set on the file stays: owner, group, mode, links, ACLs, attributes.
     if (hasRegularFile(row.layout))
         QCOMPARE(attributesOf(regular), attributesBefore);
