@@ -22,10 +22,10 @@
 
 #include "exception.h"
 
-// QSaveFile is not used: with Qt 6.4 it commits a write that failed with EFBIG as an
-// empty file, reports "Unknown error" for a short one, keeps only the permission bits
-// (not owner, ACLs, extended attributes or hard links), takes no lock, and overwrites a
-// file that another writer has just made. Hence both ways of writing below.
+// Not QSaveFile: with Qt 6.4 its commit() succeeds after a write that failed with EFBIG
+// (an empty file) or came up short (a torn one) and has no system text for either; it
+// keeps only the permission bits (not owner, ACLs, attributes or hard links), takes no
+// lock, and overwrites a file that another writer has just made.
 
 namespace Platform {
 
