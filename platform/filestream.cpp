@@ -196,8 +196,8 @@ QByteArray namedBeside(int fd, const QString &fileName)
 
 bool FileExists(const QString &fileName)
 {
-    struct stat status {};
-    return ::stat(QFile::encodeName(fileName).constData(), &status) == 0 && !S_ISDIR(status.st_mode);
+    const QFileInfo info(fileName);
+    return info.exists() && !info.isDir();
 }
 
 TFileStream::TFileStream(const QString &fileName, Mode mode)
