@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QList>
+#include <QMap>
 #include <QRandomGenerator>
 
 #include <cerrno>
@@ -89,43 +89,40 @@ bool writeAll(int fd, const QByteArray &data)
     return true;
 }
 
-// The names of a file's extended attributes, its ACLs among them.
-std::optional<QList<QByteArray>> attributeNames(int fd)
+// A file's extended attributes by name, its ACLs among them.
+using Attributes = QMap<QByteArray, QByteArray>;
+
+std::optional<Attributes> attributesOf(int fd)
 {
     QByteArray names(XATTR_LIST_MAX, '\0');
     const ssize_t size = ::flistxattr(fd, names.data(), size_t(names.size()));
     if (size < 0 && errno != ENOTSUP)
         return std::nullopt;
-    names.truncate(qMax<ssize_t>(size, 0));
-    QList<QByteArray> list = names.split('\0');
-    list.removeAll(QByteArray());
-    return list;
+    Attributes attributes;
+    for (const QByteArray &name : names.left(qMax<ssize_t>(size, 0)).split('\0')) {
+        if (name.isEmpty())
+            continue;
+        QByteArray value(XATTR_SIZE_MAX, '\0');
+        const ssize_t length = ::fgetxattr(fd, name.constData(), value.data(), size_t(value.size()));
+        if (length < 0)
+            return std::nullopt;
+        attributes.insert(name, value.left(length));
+    }
+    return attributes;
 }
 
-std::optional<QByteArray> attribute(int fd, const QByteArray &name)
+bool copyAttributes(const Attributes &wanted, int to)
 {
-    QByteArray value(XATTR_SIZE_MAX, '\0');
-    const ssize_t size = ::fgetxattr(fd, name.constData(), value.data(), size_t(value.size()));
-    if (size < 0)
-        return std::nullopt;
-    value.truncate(size);
-    return value;
-}
-
-bool copyAttributes(int from, int to)
-{
-    const auto wanted = attributeNames(from);
-    const auto present = attributeNames(to);
-    if (!wanted || !present)
+    const auto present = attributesOf(to);
+    if (!present)
         return false;
-    for (const QByteArray &name : *present) {
-        if (!wanted->contains(name) && ::fremovexattr(to, name.constData()) != 0)
+    for (const QByteArray &name : present->keys()) {
+        if (!wanted.contains(name) && ::fremovexattr(to, name.constData()) != 0)
             return false;
     }
-    for (const QByteArray &name : *wanted) {
-        const auto value = attribute(from, name);
-        if (!value || (attribute(to, name) != value
-                       && ::fsetxattr(to, name.constData(), value->constData(), size_t(value->size()), 0) != 0))
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
+        if ((!present->contains(it.key()) || present->value(it.key()) != it.value())
+            && ::fsetxattr(to, it.key().constData(), it.value().constData(), size_t(it.value().size()), 0) != 0)
             return false;
     }
     return true;
@@ -141,13 +138,14 @@ int flagsOf(int fd)
 // is its equal, flags included.
 bool madeEqual(int from, const struct stat &old, int to)
 {
+    const auto attributes = attributesOf(from);
     // Owner first: a change of owner clears the set-id bits that the mode then restores.
-    if (::fchown(to, old.st_uid, old.st_gid) != 0 || !copyAttributes(from, to)
+    if (!attributes || ::fchown(to, old.st_uid, old.st_gid) != 0 || !copyAttributes(*attributes, to)
         || ::fchmod(to, old.st_mode & PermissionBits) != 0)
         return false;
     struct stat now {};
     return ::fstat(to, &now) == 0 && now.st_uid == old.st_uid && now.st_gid == old.st_gid
-        && now.st_mode == old.st_mode && flagsOf(to) == flagsOf(from);
+        && now.st_mode == old.st_mode && flagsOf(to) == flagsOf(from) && attributesOf(to) == attributes;
 }
 
 // A new file stands in for the old one only where the old one is a regular file with one
