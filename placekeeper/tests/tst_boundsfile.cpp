@@ -30,7 +30,6 @@ constexpr int ProcessTimeoutMs = 10000;
 constexpr int KillRounds = 60;
 constexpr int KillDelayMaxMs = 25;
 constexpr int Unset = -1;
-constexpr auto ImageMake = "truncate -s 16M %1";
 
 const TFormBounds Stored { 100, 200, 300, 400 };
 const TFormBounds Written { -5, 7, 640, 480 };
@@ -79,7 +78,7 @@ QByteArray encoded(const QString &path)
     return QFile::encodeName(path);
 }
 
-// Runs a tool to its end; its output, or nothing with `failed` set.
+// Runs a tool to its end: its output, or where it fails, with `failed` set, why.
 QString run(const QString &program, const QStringList &args, bool *failed = nullptr)
 {
     QProcess process;
@@ -137,6 +136,7 @@ struct ImageKind
     const char *mount;
 };
 
+constexpr auto ImageMake = "truncate -s 16M %1";
 const std::map<FileSystem, ImageKind> ImageKinds {
     { FileSystem::Ext4, { "ext4", "mkfs.ext4 -q -F %1", "mount -o loop %1 %2" } },
     { FileSystem::Ntfs, { "NTFS", "mkntfs -q -F -f %1", "ntfs-3g %1 %2" } },
