@@ -34,18 +34,15 @@ constexpr int Unset = -1;
 const TFormBounds Stored { 100, 200, 300, 400 };
 const TFormBounds Written { -5, 7, 640, 480 };
 
-QByteArray bytesOf(const TFormBounds &bounds)
-{
-    return TestSupport::recordBytes(bounds.Left, bounds.Top, bounds.Width, bounds.Height);
-}
+using TestSupport::recordBytes;
 
 QString describe(const TFormBounds &bounds)
 {
     return QStringLiteral("record %1 %2 %3 %4").arg(bounds.Left).arg(bounds.Top).arg(bounds.Width).arg(bounds.Height);
 }
 
-const QByteArray StoredBytes = bytesOf(Stored);
-const QByteArray WrittenBytes = bytesOf(Written);
+const QByteArray StoredBytes = recordBytes(Stored);
+const QByteArray WrittenBytes = recordBytes(Written);
 const QString Done = QStringLiteral("written");
 const QString Record = describe(Stored);
 const QString NoRecord = QStringLiteral("none");
@@ -762,7 +759,7 @@ void TestBoundsFile::killedWriterLeavesWholeRecord()
     }
     const TFormBounds negated { -Stored.Left, -Stored.Top, -Stored.Width, -Stored.Height };
     const QByteArray one = StoredBytes;
-    const QByteArray other = bytesOf(negated);
+    const QByteArray other = recordBytes(negated);
     const auto wholeRecord = [&](const QString &path) {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) && QList<QByteArray> { one, other }.contains(file.readAll());

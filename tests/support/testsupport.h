@@ -110,4 +110,11 @@ inline QByteArray recordBytes(std::int32_t left, std::int32_t top, std::int32_t 
     return bytes;
 }
 
+// The same for anything with the record's four fields, as TFormBounds has them.
+template <typename Bounds>
+QByteArray recordBytes(const Bounds &bounds)
+{
+    return recordBytes(bounds.Left, bounds.Top, bounds.Width, bounds.Height);
+}
+
 } // namespace TestSupport
