@@ -16,7 +16,6 @@
 #include "boundsfile.h"
 #include "exception.h"
 #include "filestream.h"
-#include "lockholder.h"
 #include "testsupport.h"
 
 namespace {
@@ -463,9 +462,9 @@ void TestBoundsFile::cases()
     const QString attributesBefore = hasRegularFile(row.layout) ? attributesOf(regular) : QString();
     const ino_t inodeBefore = QFileInfo(regular).exists() ? inodeOf(regular) : 0;
 
-    std::unique_ptr<LockHolder> lock;
+    std::unique_ptr<TestSupport::LockHolder> lock;
     if (row.layout == Layout::Locked) {
-        lock = std::make_unique<LockHolder>(sizeDat);
+        lock = std::make_unique<TestSupport::LockHolder>(sizeDat);
         QVERIFY2(lock->waitLocked(), "flock(1) did not take the lock");
     }
 

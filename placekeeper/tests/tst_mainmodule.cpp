@@ -12,7 +12,6 @@
 
 #include "MainModule.h"
 #include "boundsfile.h"
-#include "lockholder.h"
 #include "testsupport.h"
 
 namespace {
@@ -128,9 +127,9 @@ void TestMainModule::showRestores()
         QVERIFY(file.open(QIODevice::WriteOnly));
         QCOMPARE(file.write(content), content.size());
     }
-    std::unique_ptr<LockHolder> lock;
+    std::unique_ptr<TestSupport::LockHolder> lock;
     if (obstacle == Obstacle::Locked) {
-        lock = std::make_unique<LockHolder>(sizeDat());
+        lock = std::make_unique<TestSupport::LockHolder>(sizeDat());
         QVERIFY(lock->waitLocked());
     }
 
@@ -221,7 +220,7 @@ void TestMainModule::refusedCloseRetries()
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 
-    std::unique_ptr<LockHolder> lock;
+    std::unique_ptr<TestSupport::LockHolder> lock;
     if (obstacle == Obstacle::Directory) {
         QVERIFY(QDir::current().mkdir(QStringLiteral("size.dat")));
     } else {
@@ -229,7 +228,7 @@ void TestMainModule::refusedCloseRetries()
         QVERIFY(file.open(QIODevice::WriteOnly));
         QCOMPARE(file.write(recordBytes(1, 2, 3, 4)), qint64(BoundsFile::RecordSize));
         file.close();
-        lock = std::make_unique<LockHolder>(sizeDat());
+        lock = std::make_unique<TestSupport::LockHolder>(sizeDat());
         QVERIFY(lock->waitLocked());
     }
 
