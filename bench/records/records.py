@@ -5,12 +5,13 @@ runs, under openbox on a private Xvfb (tests/e2e/harness.py).
 
     bench/records/records.py [--runs 5] [--address-space-mib 1024] [placekeeper]
 
---address-space-mib runs every start under that RLIMIT_AS (prlimit --as), a rough stand-in
-for a memory cgroup where none can be made.
+--address-space-mib runs every start under that RLIMIT_AS, a rough stand-in for a memory
+cgroup where none can be made: an allocation past it fails where a cgroup would kill.
 """
 
 import argparse
 import os
+import resource
 import statistics
 import struct
 import sys
@@ -20,8 +21,8 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
 import harness  # noqa: E402
+from programs import placekeeper  # noqa: E402
 
-CAPTION = "Пример работы с структурами"
 INT_MIN = -2 ** 31
 INT_MAX = 2 ** 31 - 1
 RECORDS = {
@@ -46,31 +47,17 @@ def peak_kib(pid):
     raise harness.Error(f"no VmHWM for {pid}")
 
 
-def settled_outer(session, window):
-    last = [None]
-
-    def steady():
-        now = session.outer(window)
-        same = now == last[0]
-        last[0] = now
-        return same
-    harness.wait_for(steady, 5.0, "the frame to settle", interval=0.15)
-    return last[0]
-
-
 def one_run(session, program, bounds, address_space_mib):
     work = tempfile.mkdtemp(dir=session.tmp.name)
     size_dat = os.path.join(work, "size.dat")
     if bounds is not None:
         with open(size_dat, "wb") as f:
             f.write(struct.pack("<4i", *bounds))
-    argv = [program]
-    if address_space_mib:
-        argv = ["prlimit", f"--as={address_space_mib * 1024 * 1024}", "--"] + argv
-    proc = session.spawn(argv, cwd=work, stdout=open(os.devnull, "wb"), stderr=open(os.devnull, "wb"))
+    limits = {resource.RLIMIT_AS: address_space_mib * 1024 * 1024} if address_space_mib else None
+    proc = session.start(program, work, limits=limits)
     try:
-        window = session.wait_window(CAPTION, pid=proc.pid)
-        shown = settled_outer(session, window)
+        window = session.wait_window(placekeeper.CAPTION, pid=proc.pid)
+        shown = session.settled_outer(window)
         time.sleep(PAINT_SETTLE_S)
         peak = peak_kib(proc.pid)
         asked = time.monotonic()

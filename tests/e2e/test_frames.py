@@ -45,16 +45,7 @@ class FrameChecks:
         return proc, window
 
     def settled_outer(self, window):
-        """The outer frame once it has stopped changing."""
-        last = [None, 0]
-
-        def steady():
-            now = self.session.outer(window)
-            last[1] = last[1] + 1 if now == last[0] else 0
-            last[0] = now
-            return last[1] >= 2
-        harness.wait_for(steady, SETTLE_TIMEOUT, "the frame to settle", interval=0.1)
-        return last[0]
+        return self.session.settled_outer(window, SETTLE_TIMEOUT)
 
     def assert_opens_at(self, window, expected):
         """The real outer frame: the client grown by the frame extents, and the frame

@@ -18,7 +18,7 @@ BOX_TITLE = placekeeper.BOX_TITLE
 DESIGNED = placekeeper.FRAME
 DESIGNED_BYTES = placekeeper.FRAME_BYTES
 RECORD_SIZE = placekeeper.RECORD_SIZE
-SETTLE_TIMEOUT = 5.0
+SETTLE_TIMEOUT = harness.SETTLE_TIMEOUT
 INT_MIN = -2 ** 31
 INT_MAX = 2 ** 31 - 1
 SCREEN = tuple(int(v) for v in harness.SCREEN.split("x")[:2])
@@ -110,16 +110,7 @@ class PlacekeeperTest(unittest.TestCase):
         return outer
 
     def settled_outer(self, window):
-        """The outer frame once it stops changing."""
-        last = [None]
-
-        def steady():
-            now = self.session.outer(window)
-            same = now == last[0]
-            last[0] = now
-            return same
-        harness.wait_for(steady, SETTLE_TIMEOUT, "the frame to settle", interval=0.15)
-        return last[0]
+        return self.session.settled_outer(window)
 
     def close_by_wm(self, window, how="wmctrl"):
         if how == "wmctrl":
@@ -406,6 +397,20 @@ class OpenboxErrors(PlacekeeperTest):
         self.assert_exits(proc)
         self.assertEqual(self.stored(), DESIGNED_BYTES)
         self.assertEqual(os.stat(self.size_dat()).st_mode & 0o7777, 0o200)
+
+    def test_deleted_start_directory_refuses_the_close(self):
+        start = os.path.realpath(tempfile.mkdtemp(prefix="placekeeper-"))
+        self.addCleanup(shutil.rmtree, start, ignore_errors=True)
+        root_had_one = os.path.lexists("/size.dat")
+        proc = self.start(directory=start)
+        window = self.main_window(proc)
+        os.rmdir(start)
+        for _ in range(2):
+            self.assert_refused_close(
+                proc, window, f'Cannot create file "{self.size_dat(start)}". No such file or directory.')
+        if not root_had_one:
+            self.assertFalse(os.path.lexists("/size.dat"), "the record went to /")
+        self.session.end(proc)
 
     def test_failing_write_keeps_the_old_record(self):
         bounds = (60, 70, 340, 260)
