@@ -219,28 +219,37 @@ FramePlan FrameQuestion::collect(std::chrono::steady_clock::time_point deadline)
     const std::unique_ptr<Pending> pending = std::move(m_pending);
     xcb_connection_t *c = pending->connection;
 
-    WindowManager wm;
+    // The check window's own check and the first look for the answer go out together:
+    // one round trip for both.
     const auto child = supportingWmWindow(c, pending->wmWindow);
+    const std::optional<xcb_get_property_cookie_t> childCheck =
+        child ? std::optional(askSupportingWmWindow(c, *child)) : std::nullopt;
+    auto look = askFrameExtents(c, pending->window);
     auto supported = propertyReply(c, pending->supported);
     Reply<xcb_get_window_attributes_reply_t> root(xcb_get_window_attributes_reply(c, pending->root, nullptr));
+
+    WindowManager wm;
     // EWMH: the root names a child window that names itself; a stale property from a
     // window manager that has gone does not.
-    wm.ewmh = child && supportingWmWindow(c, askSupportingWmWindow(c, *child)) == child;
+    wm.ewmh = childCheck && supportingWmWindow(c, *childCheck) == child;
     wm.listsFrameRequest = wm.ewmh && supported && lists(supported.get(), atoms(c).requestFrameExtents);
     wm.listsFrameExtents = wm.ewmh && supported && lists(supported.get(), atoms(c).frameExtents);
     wm.redirectsRoot = root && (root->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT);
 
     std::optional<QMargins> answer;
-    if (waitsForFrameAnswer(wm)) {
-        // Qt's own thread reads the connection's events, so poll the property.
-        for (;;) {
-            answer = frameExtents(c, askFrameExtents(c, pending->window));
-            const auto now = std::chrono::steady_clock::now();
-            if (answer || now >= deadline)
-                break;
-            // The last look falls on the deadline, not a whole interval after it.
-            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(LookInterval, deadline - now));
-        }
+    if (!waitsForFrameAnswer(wm)) {
+        xcb_discard_reply(c, look.sequence);
+        return planFirstMap(wm, answer);
+    }
+    // Qt's own thread reads the connection's events, so poll the property.
+    for (;;) {
+        answer = frameExtents(c, look);
+        const auto now = std::chrono::steady_clock::now();
+        if (answer || now >= deadline)
+            break;
+        // The last look falls on the deadline, not a whole interval after it.
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(LookInterval, deadline - now));
+        look = askFrameExtents(c, pending->window);
     }
     return planFirstMap(wm, answer);
 }
