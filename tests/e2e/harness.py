@@ -214,6 +214,9 @@ class Session:
         child = named("-root")
         return child is not None and named("-id", child) == child
 
+    def root_has(self, name):
+        return re.match(rf"{name}\(", self.output("xprop", "-root", name, check=False)) is not None
+
     def substructure_taken(self):
         return "SubstructureRedirect" in self.output("xwininfo", "-root", "-events", check=False)
 
@@ -465,6 +468,9 @@ WINDOW_MANAGERS = {
 }
 # Window managers that keep no EWMH: ready once they hold the root's substructure.
 _ICCCM_ONLY = {"twm"}
+# What a window manager sets on the root last in its start-up, where it goes on starting
+# after its check window is in place: fluxbox takes keys only once it has set this.
+_LAST_AT_START = {"fluxbox": "_NET_ACTIVE_WINDOW"}
 # Those that talk to a session bus of their own.
 _NEEDS_BUS = {"kwin_x11", "mutter", "xfwm4"}
 
@@ -478,7 +484,9 @@ def start_wm(session, wm):
         argv = ["dbus-run-session", "--"] + argv
     session.spawn(argv)
     ready = session.substructure_taken if wm in _ICCCM_ONLY else session.wm_ready
-    wait_for(ready, WM_TIMEOUT, f"{wm} to manage the screen", interval=0.05)
+    marker = _LAST_AT_START.get(wm)
+    wait_for(lambda: ready() and (marker is None or session.root_has(marker)), WM_TIMEOUT,
+             f"{wm} to manage the screen", interval=0.05)
 
 
 def program(name):
