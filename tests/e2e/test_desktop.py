@@ -22,6 +22,8 @@ PROGRAMS = {"sizeprobe": sizeprobe.CAPTION, "huepicker": "Form1", "placekeeper":
 # differs by up to 6 levels of 255 on average (at 16 pixels), another program's by 55 or more.
 SAME_IMAGE = 10.0
 OTHER_IMAGE = 30.0
+# Qt draws a scalable icon for X11 at these sizes.
+ICON_SIZES = {16, 32, 64, 128}
 RUSSIAN = {"LANG": "ru_RU.UTF-8", "LC_ALL": "ru_RU.UTF-8"}
 
 
@@ -85,8 +87,8 @@ class Icon(unittest.TestCase):
             for program in PROGRAMS:
                 with self.subTest(program=program):
                     icons = self.shown_icons(session, program)
-                    # Drawn from the SVG at the sizes a panel and a task switcher ask for.
-                    self.assertTrue({16, 32, 64, 128} <= {w for w, _ in icons}, sorted(icons))
+                    # At the sizes a panel and a task switcher ask for.
+                    self.assertEqual({w for w, _ in icons}, ICON_SIZES)
                     self.assertShows(icons, os.path.join(ICONS, f"{program}.svg"),
                                      [os.path.join(ICONS, f"{p}.svg") for p in PROGRAMS if p != program])
 
