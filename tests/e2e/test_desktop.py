@@ -103,6 +103,30 @@ class Icon(unittest.TestCase):
             self.assertShows(icons, os.path.join(ICONS, "huepicker.svg"), [os.path.join(ICONS, "sizeprobe.svg")])
 
 
+class TranslationLookup(unittest.TestCase):
+    """Which translation files a program looks for on its way to its window, as strace
+    sees it: none in an English or C session."""
+
+    def looked_up(self, extra_env):
+        with harness.Session(wm="openbox") as session:
+            log = os.path.join(session.tmp.name, "strace.log")
+            proc = session.spawn(["strace", "-f", "-qq", "-e", "trace=%file", "-o", log,
+                                  harness.program("sizeprobe")], cwd=session.home, extra_env=extra_env)
+            window = session.wait_window(sizeprobe.CAPTION)
+            session.request_close(window)
+            session.wait_exit(proc)
+            with open(log, encoding="utf-8", errors="replace") as f:
+                return set(re.findall(r'"[^"]*/(qtbase[^"/]*)"', f.read()))
+
+    def test_english_and_c_sessions_look_for_none(self):
+        for env in ({"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}, {"LANG": "en_US.UTF-8", "LC_ALL": "en_US.UTF-8"}):
+            with self.subTest(env=env):
+                self.assertEqual(self.looked_up(env), set())
+
+    def test_russian_session_reads_qtbase_ru(self):
+        self.assertIn("qtbase_ru.qm", self.looked_up(RUSSIAN))
+
+
 class FieldMenu(a11y.ProgramTest):
     """The context menu of sizeprobe's name field, as a screen reader reads it."""
 
