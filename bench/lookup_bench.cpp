@@ -1,5 +1,6 @@
 // The lookup over directories of 10 and 200000 entries: an exact name, a pattern whose
-// first match comes early in the listing, and a pattern that matches nothing.
+// first match comes early in the listing, a pattern that matches nothing, and one that
+// matches nothing after a run of stars (its cost should not grow with the run).
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -21,6 +22,7 @@ namespace {
 
 constexpr int SmallEntries = 10;
 constexpr int LargeEntries = 200000;
+constexpr int LongestStarRun = 32766;
 
 // A temporary directory of `entries` empty files, made once per size and removed at exit.
 class Fixture
@@ -110,9 +112,23 @@ void BM_NoMatch(benchmark::State &state)
     runLookups(state, fixture.path(QStringLiteral("nomatch*")), false);
 }
 
+// A run of stars before a letter that no name holds: one star, or the run the name
+// field accepts at most (32767 characters).
+void BM_StarRun(benchmark::State &state)
+{
+    const Fixture &fixture = Fixture::withEntries(static_cast<int>(state.range(1)));
+    if (!fixture.valid())
+        return state.SkipWithError("cannot make the fixture directory");
+    const QString stars(static_cast<qsizetype>(state.range(0)), QLatin1Char('*'));
+    runLookups(state, fixture.path(stars + QLatin1Char('x')), false);
+}
+
 BENCHMARK(BM_ExactName)->Arg(SmallEntries)->Arg(LargeEntries)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EarlyMatch)->Arg(SmallEntries)->Arg(LargeEntries)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NoMatch)->Arg(SmallEntries)->Arg(LargeEntries)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StarRun)
+    ->ArgsProduct({{1, LongestStarRun}, {SmallEntries, LargeEntries}})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -34,9 +34,9 @@ TFormBounds decode(const Record &record);
 // Raises Platform::Exception with the open message when the file cannot be opened.
 std::optional<TFormBounds> read(const QString &fileName);
 
-// Replaces the file with the record; the earlier record stays whole until the new one is.
-// Raises Platform::Exception with the create message when the file cannot be created
-// or written.
+// Makes the record the file's whole content, keeping the file as its owner set it up;
+// where that fails, the earlier record stays. Raises Platform::Exception with the create
+// message when the file cannot be created or written.
 void write(const QString &fileName, const TFormBounds &bounds);
 
 } // namespace BoundsFile

@@ -1,28 +1,39 @@
 #include "directoryquery.h"
 
-#include <array>
 #include <cerrno>
 #include <string_view>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace Platform {
 
 namespace {
 
-// How much of the listing one getdents64 call hands over. The kernel's time grows with
-// the amount, and the first match often comes early, so the first batch is small; the
-// rest come in batches twice the C library's readdir buffer, so a full listing takes
-// fewer calls than readdir would.
-constexpr std::size_t FirstBatchSize = 4 * 1024;
-constexpr std::size_t BatchSize = 64 * 1024;
-
 std::string_view asView(QByteArrayView text) noexcept
 {
     return {text.data(), static_cast<std::size_t>(text.size())};
+}
+
+bool failed(int result) noexcept { return result < 0; }
+bool failed(const void *result) noexcept { return !result; }
+
+// FUSE and network file systems hand an interruption by a signal back as EINTR instead
+// of restarting the call, and readdir passes it on as if the listing had failed.
+template <typename Call>
+auto retryInterrupted(Call call)
+{
+    for (;;) {
+        errno = 0;
+        const auto result = call();
+        if (!failed(result) || errno != EINTR)
+            return result;
+    }
+}
+
+bool statAt(int directory, const char *path, struct stat &status, int flags)
+{
+    return retryInterrupted([&] { return fstatat(directory, path, &status, flags); }) == 0;
 }
 
 // The length of the character that begins at `at`: a well-formed UTF-8 sequence
@@ -66,52 +77,30 @@ std::size_t characterLength(std::string_view text, std::size_t at) noexcept
     return length;
 }
 
-DirectoryEntry entryFrom(QByteArrayView name, const struct stat &status, EntryKind kind)
+// The entry at `path` (relative to `directory`), whose own status is `own`. A link
+// counts as its target; one that cannot be followed (dangling, looping, or through a
+// directory the user may not search) counts as itself.
+DirectoryEntry describe(int directory, const char *path, const struct stat &own)
 {
-    DirectoryEntry entry;
-    entry.name = name.toByteArray();
-    entry.kind = kind;
-    entry.size = kind == EntryKind::Directory || status.st_size < 0
-        ? 0
-        : static_cast<std::uint64_t>(status.st_size);
-    return entry;
-}
-
-EntryKind kindOf(const struct stat &status) noexcept
-{
-    if (S_ISREG(status.st_mode))
-        return EntryKind::File;
-    if (S_ISDIR(status.st_mode))
-        return EntryKind::Directory;
-    return EntryKind::Other;
-}
-
-// Describes the entry at `path` (relative to `directory`), named `name`, whose own
-// (unfollowed) status is `own`.
-// A link counts as its target; a link whose target does not exist counts as itself.
-// Any other failure to follow a link (a loop, a denied path) leaves the entry without
-// a size: nothing is returned and `error` holds the cause.
-std::optional<DirectoryEntry> describe(int directory, const char *path, QByteArrayView name,
-                                       const struct stat &own, int &error)
-{
-    if (!S_ISLNK(own.st_mode))
-        return entryFrom(name, own, kindOf(own));
-
     struct stat target {};
-    if (fstatat(directory, path, &target, 0) == 0)
-        return entryFrom(name, target, kindOf(target));
-    if (errno == ENOENT || errno == ENOTDIR)
-        return entryFrom(name, own, EntryKind::DanglingLink);
-    error = errno;
-    return std::nullopt;
+    const bool followed = S_ISLNK(own.st_mode) && statAt(directory, path, target, 0);
+    const struct stat &status = followed ? target : own;
+    if (S_ISDIR(status.st_mode) || status.st_size < 0)
+        return {};
+    return {static_cast<std::uint64_t>(status.st_size)};
 }
 
 } // namespace
 
 NamePattern::NamePattern(QByteArrayView pattern)
-    : m_pattern(pattern.toByteArray())
 {
+    // A run of stars matches what one star matches; kept whole, it would cost a step
+    // per star for every name listed.
+    m_pattern.reserve(pattern.size());
     for (const char c : asView(pattern)) {
+        if (c == '*' && m_pattern.endsWith('*'))
+            continue;
+        m_pattern.append(c);
         if (c != '*')
             ++m_minimumLength;
     }
@@ -171,15 +160,15 @@ bool NamePattern::matches(QByteArrayView nameView) const noexcept
 DirectoryQuery::DirectoryQuery(const QByteArray &path)
 {
     // The system's calls take C strings: a name with a NUL in it names no file.
-    if (path.isEmpty() || path.contains('\0')) {
-        m_error = path.isEmpty() ? ENOENT : EINVAL;
+    if (path.isEmpty() || path.contains('\0'))
         return;
-    }
 
     const qsizetype slash = path.lastIndexOf('/');
     const QByteArray last = path.mid(slash + 1);
     if (!NamePattern::hasWildcards(last)) {
-        findExact(path, last);
+        struct stat own {};
+        if (statAt(AT_FDCWD, path.constData(), own, AT_SYMLINK_NOFOLLOW))
+            m_entry = describe(AT_FDCWD, path.constData(), own);
         return;
     }
     const QByteArray directory = slash < 0 ? QByteArray(".")
@@ -188,60 +177,29 @@ DirectoryQuery::DirectoryQuery(const QByteArray &path)
     findInListing(directory, last);
 }
 
-DirectoryQuery::~DirectoryQuery()
-{
-    if (m_directory >= 0)
-        close(m_directory);
-}
-
-void DirectoryQuery::findExact(const QByteArray &path, const QByteArray &name)
-{
-    struct stat own {};
-    if (fstatat(AT_FDCWD, path.constData(), &own, AT_SYMLINK_NOFOLLOW) != 0) {
-        m_error = errno;
-        return;
-    }
-    m_entry = describe(AT_FDCWD, path.constData(), name, own, m_error);
-}
-
 void DirectoryQuery::findInListing(const QByteArray &directory, const QByteArray &patternText)
 {
-    m_directory = open(directory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (m_directory < 0) {
-        m_error = errno;
+    m_listing.reset(retryInterrupted([&] { return opendir(directory.constData()); }));
+    if (!m_listing)
         return;
-    }
 
+    const int listed = dirfd(m_listing.get());
     const NamePattern pattern(patternText);
-    alignas(struct dirent64) std::array<char, BatchSize> buffer;
-    for (std::size_t batch = FirstBatchSize;; batch = BatchSize) {
-        const ssize_t filled = getdents64(m_directory, buffer.data(), batch);
-        if (filled <= 0) {
-            m_error = filled == 0 ? ENOENT : errno;
+    while (const dirent *record = retryInterrupted([&] { return readdir(m_listing.get()); })) {
+        // The record holds the whole name, which may be longer than d_name's declared
+        // size (FUSE allows 1024 bytes): its length is the string's, not the array's.
+        const char *name = record->d_name;
+        if (!pattern.matches(QByteArrayView(name, qstrlen(name))))
+            continue;
+
+        struct stat own {};
+        if (statAt(listed, name, own, AT_SYMLINK_NOFOLLOW)) {
+            m_entry = describe(listed, name, own);
             return;
         }
-        for (ssize_t offset = 0; offset < filled;) {
-            const auto *record = reinterpret_cast<const struct dirent64 *>(buffer.data() + offset);
-            offset += record->d_reclen;
-            const QByteArrayView name(record->d_name);
-            if (!pattern.matches(name))
-                continue;
-
-            struct stat own {};
-            if (fstatat(m_directory, record->d_name, &own, AT_SYMLINK_NOFOLLOW) != 0) {
-                // Removed since it was listed: the next entry may still match.
-                if (errno == ENOENT)
-                    continue;
-                m_error = errno;
-                return;
-            }
-            int unsized = 0;
-            if (auto entry = describe(m_directory, record->d_name, name, own, unsized)) {
-                m_entry = std::move(entry);
-                return;
-            }
-            // A link that cannot be followed has no size to show; look further.
-        }
+        // Removed since it was listed: the next entry may still match.
+        if (errno != ENOENT)
+            return;
     }
 }
 

@@ -4,15 +4,18 @@
 #include <QByteArrayView>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+
+#include <dirent.h>
 
 namespace Platform {
 
 // A name pattern of the directory query: "*" matches any run of characters, the empty
 // run included, "?" exactly one character (a UTF-8 code point, or a single byte that is
 // not part of a valid sequence). Every other character stands for itself, letter case
-// included. Matching takes time proportional to name length times pattern length at
-// worst, never exponential.
+// included. A run of stars is one star, so matching takes time proportional to name
+// length times the pattern's other characters at worst, never exponential.
 class NamePattern
 {
 public:
@@ -29,21 +32,11 @@ private:
     qsizetype m_minimumLength = 0;
 };
 
-enum class EntryKind {
-    File,
-    Directory,
-    // A symbolic link whose target does not exist.
-    DanglingLink,
-    // FIFOs, sockets, devices.
-    Other,
-};
-
 struct DirectoryEntry
 {
-    QByteArray name;
-    // The entry's length in bytes; 0 for a directory. A link counts as what it points to.
+    // The entry's length in bytes; 0 for a directory. A link counts as what it points
+    // to, or as itself when that cannot be reached.
     std::uint64_t size = 0;
-    EntryKind kind = EntryKind::File;
 };
 
 // One directory query: finds the first entry that matches `path`, whose last component
@@ -51,28 +44,24 @@ struct DirectoryEntry
 // are ordinary characters). Without wildcards the name is looked up directly and no
 // directory is read. With them, the directory is listed in the order the file system
 // keeps, and the listing stops at the first match. No entry is ever opened, so FIFOs
-// and devices cannot block the query. Failures are reported, not raised (only a failed
-// allocation throws); the query holds the listed directory until it is destroyed.
+// and devices cannot block the query. A failure leaves it without an entry (only a
+// failed allocation throws); the query holds the listed directory until it is destroyed.
 class DirectoryQuery
 {
 public:
     explicit DirectoryQuery(const QByteArray &path);
-    ~DirectoryQuery();
-
-    DirectoryQuery(const DirectoryQuery &) = delete;
-    DirectoryQuery &operator=(const DirectoryQuery &) = delete;
 
     const std::optional<DirectoryEntry> &entry() const noexcept { return m_entry; }
-    // The errno of a failed query; ENOENT when nothing matched, 0 after a match.
-    int error() const noexcept { return m_error; }
 
 private:
-    void findExact(const QByteArray &path, const QByteArray &name);
     void findInListing(const QByteArray &directory, const QByteArray &patternText);
 
-    int m_directory = -1;
+    struct CloseListing
+    {
+        void operator()(DIR *listing) const noexcept { closedir(listing); }
+    };
+    std::unique_ptr<DIR, CloseListing> m_listing;
     std::optional<DirectoryEntry> m_entry;
-    int m_error = 0;
 };
 
 } // namespace Platform

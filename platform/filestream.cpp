@@ -2,28 +2,44 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QRandomGenerator>
 
 #include <cerrno>
-#include <climits>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <linux/limits.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "exception.h"
+
+// Not QSaveFile: with Qt 6.4 its commit() succeeds after a write that failed with EFBIG
+// (an empty file) or came up short (a torn one) and has no system text for either; it
+// keeps only the permission bits (not owner, ACLs, attributes or hard links), takes no
+// lock, and overwrites a file that another writer has just made.
 
 namespace Platform {
 
 namespace {
 
-// As many links as the kernel itself follows before it gives up with ELOOP.
-constexpr int LinkDepthMax = 40;
-// A new file gets what the umask allows, as any program's new file does.
+// A new file gets what the umask or a default ACL allows, as any program's new file does.
 constexpr mode_t NewFileMode = 0666;
 constexpr mode_t PermissionBits = 07777;
-constexpr auto TempSuffix = ".tmp";
+constexpr mode_t WriteBits = 0222;
+constexpr int OpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+constexpr int NameAttempts = 100;
+constexpr int NameBase = 36;
+// What the kernel appends to the name of a deleted directory.
+constexpr QLatin1StringView DeletedMark(" (deleted)");
 
 QString systemText(int error)
 {
@@ -33,74 +49,157 @@ QString systemText(int error)
     return text;
 }
 
-QByteArray directoryOf(const QByteArray &path)
+// The current directory; once it is deleted, by the last name the kernel knew it by.
+QString currentDirectory()
 {
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash < 0)
-        return QByteArrayLiteral(".");
-    if (slash == 0)
-        return QByteArrayLiteral("/");
-    return path.left(slash);
+    QString directory = QDir::currentPath();
+    if (directory.isEmpty())
+        directory = QFile::symLinkTarget(QStringLiteral("/proc/self/cwd")).remove(DeletedMark);
+    return directory;
 }
 
-QByteArray baseNameOf(const QByteArray &path)
+QString absolutePath(const QString &fileName)
 {
-    return path.mid(path.lastIndexOf('/') + 1);
+    const QString directory = QDir::isAbsolutePath(fileName) ? QString() : currentDirectory();
+    return directory.isEmpty() ? fileName : QDir(directory).filePath(fileName);
 }
 
-int closeKeepingErrno(int fd) noexcept
+QByteArray directoryOf(const QString &fileName)
 {
-    const int saved = errno;
-    ::close(fd);
-    errno = saved;
-    return -1;
+    return QFile::encodeName(QFileInfo(fileName).path());
 }
 
-// An exclusive lock on a freshly opened descriptor, or -1 with errno set.
-int locked(int fd) noexcept
+bool locked(int fd)
 {
-    if (fd < 0)
-        return -1;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-        return closeKeepingErrno(fd);
-    return fd;
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0;
 }
 
-bool isRegular(int fd)
+bool writeAll(int fd, const QByteArray &data)
 {
-    struct stat status {};
-    return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    for (qsizetype done = 0; done < data.size();) {
+        const ssize_t n = ::pwrite(fd, data.constData() + done, size_t(data.size() - done), off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            errno = n == 0 ? EIO : errno;
+            return false;
+        }
+        done += n;
+    }
+    return true;
 }
 
-// Gives an unnamed O_TMPFILE file the name `path`. /proc is the way an unprivileged
-// process has; AT_EMPTY_PATH serves where /proc is not mounted.
-int linkUnnamed(int fd, const QByteArray &path) noexcept
+// A file's extended attributes by name, its ACLs among them.
+using Attributes = QMap<QByteArray, QByteArray>;
+
+std::optional<Attributes> attributesOf(int fd)
 {
-    const QByteArray self = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd);
+    QByteArray names(XATTR_LIST_MAX, '\0');
+    const ssize_t size = ::flistxattr(fd, names.data(), size_t(names.size()));
+    if (size < 0 && errno != ENOTSUP)
+        return std::nullopt;
+    Attributes attributes;
+    for (const QByteArray &name : names.left(qMax<ssize_t>(size, 0)).split('\0')) {
+        if (name.isEmpty())
+            continue;
+        QByteArray value(XATTR_SIZE_MAX, '\0');
+        const ssize_t length = ::fgetxattr(fd, name.constData(), value.data(), size_t(value.size()));
+        if (length < 0)
+            return std::nullopt;
+        attributes.insert(name, value.left(length));
+    }
+    return attributes;
+}
+
+bool copyAttributes(const Attributes &wanted, int to)
+{
+    const auto present = attributesOf(to);
+    if (!present)
+        return false;
+    for (const QByteArray &name : present->keys()) {
+        if (!wanted.contains(name) && ::fremovexattr(to, name.constData()) != 0)
+            return false;
+    }
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
+        if ((!present->contains(it.key()) || present->value(it.key()) != it.value())
+            && ::fsetxattr(to, it.key().constData(), it.value().constData(), size_t(it.value().size()), 0) != 0)
+            return false;
+    }
+    return true;
+}
+
+int flagsOf(int fd)
+{
+    int flags = 0;
+    return ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 ? flags : -1;
+}
+
+// Gives `to` the owner, group, extended attributes and mode of `from`; whether it then
+// is its equal, flags included.
+bool madeEqual(int from, const struct stat &old, int to)
+{
+    const auto attributes = attributesOf(from);
+    // Owner first: a change of owner clears the set-id bits that the mode then restores.
+    if (!attributes || ::fchown(to, old.st_uid, old.st_gid) != 0 || !copyAttributes(*attributes, to)
+        || ::fchmod(to, old.st_mode & PermissionBits) != 0)
+        return false;
+    struct stat now {};
+    return ::fstat(to, &now) == 0 && now.st_uid == old.st_uid && now.st_gid == old.st_gid
+        && now.st_mode == old.st_mode && flagsOf(to) == flagsOf(from) && attributesOf(to) == attributes;
+}
+
+// A new file stands in for the old one only where the old one is a regular file with one
+// name, that name no symbolic link and not a mount of its own.
+bool replaceable(const struct stat &file, const QByteArray &path, const QByteArray &directory)
+{
+    struct stat named {};
+    struct stat parent {};
+    return S_ISREG(file.st_mode) && file.st_nlink == 1 && ::lstat(path.constData(), &named) == 0
+        && !S_ISLNK(named.st_mode) && ::stat(directory.constData(), &parent) == 0
+        && parent.st_dev == file.st_dev;
+}
+
+// Gives an unnamed O_TMPFILE file the name `path`, never replacing a file of that name.
+// /proc is the way an unprivileged process has; AT_EMPTY_PATH serves where it is missing.
+bool named(int fd, const QByteArray &path)
+{
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
     if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, path.constData(), AT_SYMLINK_FOLLOW) == 0)
-        return 0;
-    if (errno != ENOENT)
-        return -1;
-    return ::linkat(fd, "", AT_FDCWD, path.constData(), AT_EMPTY_PATH);
+        return true;
+    return errno == ENOENT && ::linkat(fd, "", AT_FDCWD, path.constData(), AT_EMPTY_PATH) == 0;
+}
+
+// An unnamed file of the directory of `fileName`, where the file system has them.
+int unnamedFile(const QString &fileName)
+{
+    return ::open(directoryOf(fileName).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, NewFileMode);
+}
+
+// Gives an unnamed file a hidden name beside `fileName` that no other file holds.
+QByteArray namedBeside(int fd, const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    const QByteArray prefix = QFile::encodeName(info.path() + QStringLiteral("/.") + info.fileName()) + '.';
+    for (int attempt = 0; attempt < NameAttempts; ++attempt) {
+        const QByteArray name = prefix + QByteArray::number(QRandomGenerator::global()->generate64(), NameBase);
+        if (named(fd, name))
+            return name;
+        if (errno != EEXIST)
+            break;
+    }
+    return {};
 }
 
 } // namespace
 
 bool FileExists(const QString &fileName)
 {
-    struct stat status {};
-    return ::stat(QFile::encodeName(fileName).constData(), &status) == 0 && !S_ISDIR(status.st_mode);
-}
-
-QString ExpandFileName(const QString &fileName)
-{
-    if (fileName.startsWith(QLatin1Char('/')))
-        return fileName;
-    return QDir::currentPath() + QLatin1Char('/') + fileName;
+    const QFileInfo info(fileName);
+    return info.exists() && !info.isDir();
 }
 
 TFileStream::TFileStream(const QString &fileName, Mode mode)
-    : m_mode(mode), m_fileName(ExpandFileName(fileName))
+    : m_mode(mode), m_fileName(fileName)
 {
     try {
         if (mode == fmOpenRead)
@@ -122,213 +221,154 @@ void TFileStream::raise(int error) const
 {
     const QString format = m_mode == fmOpenRead ? QStringLiteral("Cannot open file \"%1\". %2")
                                                 : QStringLiteral("Cannot create file \"%1\". %2");
-    throw Exception(format.arg(m_fileName, systemText(error)));
+    throw Exception(format.arg(absolutePath(m_fileName), systemText(error)));
 }
 
 void TFileStream::openForReading()
 {
     // Non-blocking, so that a FIFO of that name cannot stall the program.
-    m_existing = locked(::open(QFile::encodeName(m_fileName).constData(),
-                               O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (m_existing < 0)
+    m_file = ::open(QFile::encodeName(m_fileName).constData(), O_RDONLY | OpenFlags);
+    if (m_file < 0 || !locked(m_file))
         raise(errno);
 }
 
 void TFileStream::openForReplacing()
 {
     const QByteArray path = QFile::encodeName(m_fileName);
-    // The existing file is opened for writing first: where it could not be rewritten
-    // (read-only, a directory, locked) it is not replaced either.
-    m_existing = locked(::open(path.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (m_existing < 0 && errno != ENOENT)
-        raise(errno);
-
-    m_target = path;
-    for (int depth = 0;; ++depth) {
-        struct stat status {};
-        if (::lstat(m_target.constData(), &status) != 0 || !S_ISLNK(status.st_mode))
-            break;
-        if (depth == LinkDepthMax)
-            raise(ELOOP);
-        QByteArray link(qsizetype(PATH_MAX), '\0');
-        const ssize_t length = ::readlink(m_target.constData(), link.data(), size_t(link.size()));
-        if (length < 0)
-            raise(errno);
-        link.truncate(length);
-        m_target = link.startsWith('/') ? link : directoryOf(m_target) + '/' + link;
-    }
-    m_tempName = directoryOf(m_target) + "/." + baseNameOf(m_target) + TempSuffix;
-
-    if (m_existing >= 0 && !isRegular(m_existing)) {
-        // A device or FIFO is written, not replaced.
-        m_output = m_existing;
-        m_inPlace = true;
-        return;
-    }
-    makeReplacement();
-}
-
-void TFileStream::makeReplacement()
-{
-    const QByteArray directory = directoryOf(m_target);
-    m_output = locked(::open(directory.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, NewFileMode));
-    m_unnamed = m_output >= 0;
-    if (m_output < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-        // A file system without unnamed files: a named one, removed on every failure.
-        const auto create = [this] {
-            return ::open(m_tempName.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, NewFileMode);
-        };
-        int fd = create();
-        if (fd < 0 && errno == EEXIST) {
-            // Left by a writer that was killed, or in use by one still writing, which
-            // holds its lock.
-            const int stale = locked(::open(m_tempName.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-            if (stale < 0)
-                raise(errno == ENOENT ? EEXIST : errno);
-            ::unlink(m_tempName.constData());
-            ::close(stale);
-            fd = create();
-        }
-        m_tempLinked = fd >= 0;
-        m_output = locked(fd);
-    }
-    if (m_output < 0) {
-        const int error = errno;
-        if ((error == EACCES || error == EPERM) && m_existing >= 0) {
-            // The directory takes no new file, but the file itself may be rewritten.
-            m_output = m_existing;
-            m_inPlace = true;
+    // Read as well where the file allows it: a write in place that fails puts back what it held.
+    m_file = ::open(path.constData(), O_RDWR | OpenFlags);
+    if (m_file < 0 && errno == EACCES)
+        m_file = ::open(path.constData(), O_WRONLY | OpenFlags);
+    struct stat file {};
+    bool made = false;
+    if (m_file < 0 && errno == ENOENT) {
+        // No file yet: an unnamed one takes the name once it is whole.
+        const bool dangling = ::lstat(path.constData(), &file) == 0;
+        if (!dangling && (m_new = unnamedFile(m_fileName)) >= 0)
             return;
-        }
-        raise(error);
+        // Where the file system has no unnamed files, the file is made here, and it stays the
+        // stream's own until it is whole; a dangling symbolic link gets its target made.
+        m_file = ::open(path.constData(), O_RDWR | O_CREAT | (dangling ? 0 : O_EXCL) | OpenFlags, NewFileMode);
+        made = !dangling;
     }
+    // Of two writers making the file at once, the second finds it held.
+    if (m_file < 0)
+        raise(errno == EEXIST ? EWOULDBLOCK : errno);
 
-    if (m_existing >= 0) {
-        struct stat status {};
-        if (::fstat(m_existing, &status) != 0)
-            raise(errno);
-        // Owner first: a change of owner clears set-id bits that the mode then restores.
-        // Only a privileged process may give a file away; others keep their own.
-        [[maybe_unused]] const int owned = ::fchown(m_output, status.st_uid, status.st_gid);
-        if (::fchmod(m_output, status.st_mode & PermissionBits) != 0)
-            raise(errno);
-    }
-}
-
-std::int64_t TFileStream::Read(void *buffer, std::int64_t count) noexcept
-{
-    const int fd = m_mode == fmOpenRead ? m_existing : m_output;
-    auto *bytes = static_cast<char *>(buffer);
-    std::int64_t done = 0;
-    while (fd >= 0 && done < count) {
-        const ssize_t n = ::pread(fd, bytes + done, size_t(count - done), off_t(m_position + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno == ESPIPE) {
-            const ssize_t m = ::read(fd, bytes + done, size_t(count - done));
-            if (m <= 0)
-                break;
-            done += m;
-            continue;
-        }
-        if (n <= 0)
-            break;
-        done += n;
-    }
-    m_position += done;
-    return done;
-}
-
-std::int64_t TFileStream::Write(const void *buffer, std::int64_t count) noexcept
-{
-    if (m_mode != fmCreate) {
-        m_writeError = EBADF;
-        return 0;
-    }
-    const auto *bytes = static_cast<const char *>(buffer);
-    std::int64_t done = 0;
-    while (m_output >= 0 && done < count && m_writeError == 0) {
-        ssize_t n = ::pwrite(m_output, bytes + done, size_t(count - done), off_t(m_position + done));
-        if (n < 0 && errno == ESPIPE)
-            n = ::write(m_output, bytes + done, size_t(count - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            m_writeError = errno;
-        else if (n == 0)
-            m_writeError = ENOSPC;
-        else
-            done += n;
-    }
-    m_position += done;
-    if (done < count && m_writeError == 0)
-        m_writeError = EIO;
-    return done;
-}
-
-void TFileStream::Commit()
-{
-    if (m_mode != fmCreate || m_committed)
-        return;
-    if (m_writeError != 0)
-        raise(m_writeError);
-
-    if (m_inPlace) {
-        if (isRegular(m_output)) {
-            if (::ftruncate(m_output, off_t(m_position)) != 0 || ::fsync(m_output) != 0)
-                raise(errno);
-        }
-        m_committed = true;
-        return;
-    }
-
-    if (::fsync(m_output) != 0)
+    struct stat named {};
+    if (!locked(m_file) || ::fstat(m_file, &file) != 0)
         raise(errno);
-    linkIntoPlace();
-    m_committed = true;
+    if (made) {
+        m_temporary = path;
+        return;
+    }
+    // A writer that replaced the file between our open and our lock had it first.
+    if (::stat(path.constData(), &named) != 0 || named.st_dev != file.st_dev || named.st_ino != file.st_ino)
+        raise(EWOULDBLOCK);
+    if ((file.st_mode & WriteBits) == 0)
+        raise(EACCES);
+    if (!replaceable(file, path, directoryOf(m_fileName)))
+        return;
+    m_new = unnamedFile(m_fileName);
+    if (m_new >= 0 && !madeEqual(m_file, file, m_new))
+        dropNewFile();
+}
 
-    // The rename itself is made durable with the directory; the content already is.
-    const int directory = ::open(directoryOf(m_target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void TFileStream::placeNewFile()
+{
+    const QByteArray path = QFile::encodeName(m_fileName);
+    if (m_file < 0) {
+        // Nothing to replace: the file appears whole under its name, unless another writer
+        // made it meanwhile, which then had it first.
+        if (!named(m_new, path))
+            raise(errno == EEXIST ? EWOULDBLOCK : errno);
+    } else {
+        m_temporary = namedBeside(m_new, m_fileName);
+        if (m_temporary.isEmpty() || ::rename(m_temporary.constData(), path.constData()) != 0)
+            raise(errno);
+        m_temporary.clear();
+    }
+
+    // The new name is made durable with its directory; the content already is.
+    const int directory = ::open(directoryOf(m_fileName).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (directory >= 0) {
         ::fsync(directory);
         ::close(directory);
     }
 }
 
-void TFileStream::linkIntoPlace()
+void TFileStream::writeInPlace()
 {
-    if (m_unnamed && m_existing < 0) {
-        // Nothing to replace: the new file appears whole under its name in one step.
-        if (linkUnnamed(m_output, m_target) != 0)
-            raise(errno);
+    struct stat file {};
+    if (::fstat(m_file, &file) != 0)
+        raise(errno);
+    QByteArray held(m_written.size(), '\0');
+    held.truncate(qMax<ssize_t>(::pread(m_file, held.data(), size_t(held.size()), 0), 0));
+    if (!writeAll(m_file, m_written)) {
+        const int error = errno;
+        if (writeAll(m_file, held) && file.st_size < m_written.size())
+            ::ftruncate(m_file, file.st_size);
+        raise(error);
+    }
+    // A device (a link to /dev/null, say) has nothing to cut or flush.
+    if (S_ISREG(file.st_mode) && (::ftruncate(m_file, off_t(m_written.size())) != 0 || ::fsync(m_file) != 0))
+        raise(errno);
+}
+
+std::int64_t TFileStream::Read(void *buffer, std::int64_t count) noexcept
+{
+    auto *bytes = static_cast<char *>(buffer);
+    std::int64_t done = 0;
+    while (m_mode == fmOpenRead && done < count) {
+        const ssize_t n = ::read(m_file, bytes + done, size_t(count - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+std::int64_t TFileStream::Write(const void *buffer, std::int64_t count) noexcept
+{
+    if (m_mode != fmCreate || count <= 0)
+        return 0;
+    m_written.append(static_cast<const char *>(buffer), qsizetype(count));
+    return count;
+}
+
+void TFileStream::Commit()
+{
+    if (m_mode != fmCreate)
+        return;
+    if (m_new < 0) {
+        writeInPlace();
+        m_temporary.clear();
         return;
     }
-    if (m_unnamed) {
-        // Only a writer holding the existing file's lock gets here, so a file under the
-        // temporary name is one that a killed writer left: it goes.
-        if (::unlink(m_tempName.constData()) != 0 && errno != ENOENT)
-            raise(errno);
-        if (linkUnnamed(m_output, m_tempName) != 0)
-            raise(errno);
-        m_tempLinked = true;
-    }
-    if (::rename(m_tempName.constData(), m_target.constData()) != 0)
+    if (!writeAll(m_new, m_written) || ::fsync(m_new) != 0)
         raise(errno);
-    m_tempLinked = false;
+    placeNewFile();
+}
+
+void TFileStream::dropNewFile() noexcept
+{
+    // Only ever the stream's own temporary: a name that it made with O_EXCL or linkat.
+    if (!m_temporary.isEmpty())
+        ::unlink(m_temporary.constData());
+    m_temporary.clear();
+    if (m_new >= 0)
+        ::close(m_new);
+    m_new = -1;
 }
 
 void TFileStream::discard() noexcept
 {
-    if (m_tempLinked) {
-        ::unlink(m_tempName.constData());
-        m_tempLinked = false;
-    }
-    if (m_output >= 0 && m_output != m_existing)
-        ::close(m_output);
-    if (m_existing >= 0)
-        ::close(m_existing);
-    m_output = -1;
-    m_existing = -1;
+    dropNewFile();
+    if (m_file >= 0)
+        ::close(m_file);
+    m_file = -1;
 }
 
 } // namespace Platform

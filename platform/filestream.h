@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -9,20 +10,20 @@ namespace Platform {
 // Whether a file of that name exists; a directory of that name does not count.
 bool FileExists(const QString &fileName);
 
-// The name expanded against the current directory, links left as they are.
-QString ExpandFileName(const QString &fileName);
-
 // A file held without sharing: an exclusive flock(2) is taken when the stream opens and
 // kept until it closes, so a file that another process holds locked can be neither
-// opened nor created.
+// opened nor created. A relative name is taken in the current directory, which stays
+// that directory when it is renamed and holds no file once it is deleted.
 //
-// fmOpenRead opens an existing file for reading. fmCreate replaces the file: what is
-// written goes to a new file beside it, which Commit() flushes and renames into place,
-// so the old content stays whole until the new one is; a stream closed without Commit()
-// leaves the old file as it was and no new one behind. A "size.dat" that is a symbolic
-// link has its target replaced; the replacement keeps the old file's permission bits.
-// Where the directory takes no new file but the existing one is writable, the existing
-// file is rewritten in place instead.
+// fmOpenRead opens an existing file for reading. fmCreate keeps what is written until
+// Commit() makes it the file's whole content, keeping everything set on the file. Where
+// a new file can be made the old one's equal (owner, group, mode, flags, extended
+// attributes and so ACLs; one name, not a symbolic link), an unnamed one is written,
+// flushed and renamed over it, so the old content stays whole until the new one is.
+// Otherwise the old file is rewritten in place, and a write that fails puts back what it
+// held. A missing file appears whole under its name, or, where the file system has no
+// unnamed files, is made empty and removed again if the write fails. A file with no
+// write bit for anyone is not written, not even by root.
 class TFileStream
 {
 public:
@@ -36,41 +37,34 @@ public:
     TFileStream(const TFileStream &) = delete;
     TFileStream &operator=(const TFileStream &) = delete;
 
-    // Up to `count` bytes; how many were read. Never raises: a failure reads short.
+    // fmOpenRead: up to `count` bytes; how many were read. Never raises: a failure reads short.
     std::int64_t Read(void *buffer, std::int64_t count) noexcept;
-    // How many bytes were written. Never raises: a failure writes short, and Commit()
-    // then reports it.
+    // fmCreate: how many bytes were taken for Commit(). Never raises.
     std::int64_t Write(const void *buffer, std::int64_t count) noexcept;
 
     // fmCreate: makes what was written the file's content. Raises the create message when
-    // a write fell short or the file cannot be put in place; the old file is then kept.
+    // that cannot be done; the old content is then kept.
     void Commit();
-
-    QString FileName() const { return m_fileName; }
 
 private:
     void openForReading();
     void openForReplacing();
-    void makeReplacement();
-    void linkIntoPlace();
+    void placeNewFile();
+    void writeInPlace();
+    void dropNewFile() noexcept;
     void discard() noexcept;
     [[noreturn]] void raise(int error) const;
 
     Mode m_mode;
     QString m_fileName;
-    // The path that is replaced: the name with its symbolic links followed.
-    QByteArray m_target;
-    QByteArray m_tempName;
-    // The file as it was found (read stream, or the file being replaced).
-    int m_existing = -1;
-    // What fmCreate writes to: an unnamed or named new file, or the existing one in place.
-    int m_output = -1;
-    bool m_unnamed = false;
-    bool m_inPlace = false;
-    bool m_tempLinked = false;
-    bool m_committed = false;
-    std::int64_t m_position = 0;
-    int m_writeError = 0;
+    // The file as it was found: the one read, or the one replaced or rewritten.
+    int m_file = -1;
+    // The new file that takes the name; none where the old one is rewritten in place.
+    int m_new = -1;
+    // The name of a file that the stream made, until it holds the whole record: the only
+    // name that the stream removes.
+    QByteArray m_temporary;
+    QByteArray m_written;
 };
 
 } // namespace Platform

@@ -2,6 +2,7 @@
 
 #include <QAccessibleWidget>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QShowEvent>
 #include <QScreen>
 #include <QWindow>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "reach.h"
 #include "x11frame.h"
 
 namespace Platform {
@@ -186,6 +188,10 @@ void TForm::placeBeforeFirstMap()
             m_correctionPending = true;
         }
     }
+    QList<QRect> availableAreas;
+    for (const QScreen *each : QGuiApplication::screens())
+        availableAreas.append(scaled(each->availableGeometry(), each->devicePixelRatio()));
+    m_bounds = withinReach(m_bounds, availableAreas, m_frame.top());
     applyOuterBounds(m_bounds, m_frame);
 }
 

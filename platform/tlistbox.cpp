@@ -1,10 +1,30 @@
 #include "tlistbox.h"
 
 #include <QCoreApplication>
-#include <QFocusEvent>
 #include <QScopedValueRollback>
 
 namespace Platform {
+
+namespace {
+
+// The events by which the user changes the selection.
+bool isUserInput(const QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::FocusIn:
+    case QEvent::InputMethod:
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
 
 TListBox::TListBox(QWidget *parent)
     : QListWidget(parent)
@@ -24,14 +44,16 @@ int TListBox::ItemIndex() const
 }
 
 template <typename Delivery>
-void TListBox::asUser(Delivery &&delivery)
+bool TListBox::asUser(Delivery &&delivery)
 {
     const int selectedBefore = ItemIndex();
+    bool handled = false;
     {
         const QScopedValueRollback user(m_userInput, true);
-        delivery();
+        handled = delivery();
     }
     settle(selectedBefore);
+    return handled;
 }
 
 void TListBox::settle(int selectedBefore)
@@ -60,49 +82,28 @@ void TListBox::selectionChanged(const QItemSelection &selected, const QItemSelec
         Q_EMIT OnClick(this);
 }
 
+bool TListBox::event(QEvent *event)
+{
+    if (!isUserInput(event))
+        return QListWidget::event(event);
+    return asUser([&] { return QListWidget::event(event); });
+}
+
+bool TListBox::viewportEvent(QEvent *event)
+{
+    if (!isUserInput(event))
+        return QListWidget::viewportEvent(event);
+    return asUser([&] { return QListWidget::viewportEvent(event); });
+}
+
 bool TListBox::eventFilter(QObject *watched, QEvent *event)
 {
     if (!m_userInput && event->type() == QEvent::MetaCall && watched->inherits("QDBusVirtualObject")) {
         // A screen reader or switch access choosing an entry chooses it for the user.
-        asUser([&] { QCoreApplication::sendEvent(watched, event); });
+        asUser([&] { return QCoreApplication::sendEvent(watched, event); });
         return true;
     }
     return QListWidget::eventFilter(watched, event);
-}
-
-void TListBox::focusInEvent(QFocusEvent *event)
-{
-    asUser([&] { QListWidget::focusInEvent(event); });
-}
-
-void TListBox::inputMethodEvent(QInputMethodEvent *event)
-{
-    asUser([&] { QListWidget::inputMethodEvent(event); });
-}
-
-void TListBox::keyPressEvent(QKeyEvent *event)
-{
-    asUser([&] { QListWidget::keyPressEvent(event); });
-}
-
-void TListBox::mouseDoubleClickEvent(QMouseEvent *event)
-{
-    asUser([&] { QListWidget::mouseDoubleClickEvent(event); });
-}
-
-void TListBox::mouseMoveEvent(QMouseEvent *event)
-{
-    asUser([&] { QListWidget::mouseMoveEvent(event); });
-}
-
-void TListBox::mousePressEvent(QMouseEvent *event)
-{
-    asUser([&] { QListWidget::mousePressEvent(event); });
-}
-
-void TListBox::mouseReleaseEvent(QMouseEvent *event)
-{
-    asUser([&] { QListWidget::mouseReleaseEvent(event); });
 }
 
 } // namespace Platform

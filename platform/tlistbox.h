@@ -23,19 +23,15 @@ Q_SIGNALS:
     void OnClick(QObject *Sender);
 
 protected:
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void inputMethodEvent(QInputMethodEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
+    // The mouse reaches the list through its viewport.
+    bool viewportEvent(QEvent *event) override;
     void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
 
 private:
     template <typename Delivery>
-    void asUser(Delivery &&delivery);
+    bool asUser(Delivery &&delivery);
     void settle(int selectedBefore);
 
     // True while the user's input is being delivered: only a change made then is a click.

@@ -14,7 +14,8 @@ build_packages=(
 )
 test_packages=(
     xvfb openbox fluxbox x11-utils x11-xkb-utils xdotool xclip wmctrl imagemagick
-    strace util-linux python3 desktop-file-utils
+    strace util-linux ntfs-3g python3 desktop-file-utils
+    acl attr e2fsprogs mount
     dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi
     lintian devscripts appstream reuse librsvg2-bin locales
 )

@@ -1,6 +1,6 @@
 // Runs the bounds file layer on "size.dat" of the current directory, for the tests that
-// need it in a process of its own: as another user, under a file size limit, or killed
-// while it writes.
+// need it in a process of its own: as another user, under a file size limit, killed
+// while it writes, or started from a directory that is gone.
 //   boundstool read                -> "record L T W H" or "none"
 //   boundstool write L T W H       -> "written"
 //   boundstool churn L T W H       -> writes that record and its negation, alternately, until killed

@@ -7,49 +7,61 @@
 
 #include <climits>
 #include <csignal>
+#include <map>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "boundsfile.h"
-#include "lockholder.h"
 #include "exception.h"
+#include "filestream.h"
+#include "testsupport.h"
 
 namespace {
 
 // Where the cases run as a user without privileges; CI runs as root, where permission
 // bits do not bind.
 constexpr uid_t NobodyId = 65534;
+// A group that the unprivileged user is not in.
+constexpr gid_t OtherGroup = 100;
 constexpr int ProcessTimeoutMs = 10000;
 constexpr int KillRounds = 60;
 constexpr int KillDelayMaxMs = 25;
+constexpr int Unset = -1;
 
 const TFormBounds Stored { 100, 200, 300, 400 };
 const TFormBounds Written { -5, 7, 640, 480 };
 
-QByteArray bytesOf(const TFormBounds &bounds)
-{
-    const BoundsFile::Record record = BoundsFile::encode(bounds);
-    return QByteArray(reinterpret_cast<const char *>(record.data()), qsizetype(record.size()));
-}
+using TestSupport::recordBytes;
 
 QString describe(const TFormBounds &bounds)
 {
     return QStringLiteral("record %1 %2 %3 %4").arg(bounds.Left).arg(bounds.Top).arg(bounds.Width).arg(bounds.Height);
 }
 
-QString strerrorText(int error)
+const QByteArray StoredBytes = recordBytes(Stored);
+const QByteArray WrittenBytes = recordBytes(Written);
+const QString Done = QStringLiteral("written");
+const QString Record = describe(Stored);
+const QString NoRecord = QStringLiteral("none");
+const QString SizeDat = QStringLiteral("size.dat");
+// The target of size.dat where it is a symbolic link, and its other name where it has two.
+const QString LinkTarget = QStringLiteral("real.dat");
+const QString OtherName = QStringLiteral("other.dat");
+// The name that the temporary had before it was unique: a user's file may bear it.
+const QString UsersFile = QStringLiteral(".size.dat.tmp");
+const QByteArray UsersContent = "the user's own";
+
+// What the tool prints for a failure; %1 stands for the absolute path of size.dat.
+QString openError(int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return QStringLiteral("error: Cannot open file \"%1\". ") + QString::fromLocal8Bit(std::strerror(error));
 }
 
-int modeOf(const QString &path)
+QString createError(int error)
 {
-    struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return -1;
-    return int(status.st_mode & 07777);
+    return QStringLiteral("error: Cannot create file \"%1\". ") + QString::fromLocal8Bit(std::strerror(error));
 }
 
 bool privileged()
@@ -57,35 +69,195 @@ bool privileged()
     return ::geteuid() == 0;
 }
 
+QByteArray encoded(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+// Runs a tool to its end: its output, or where it fails, with `failed` set, why.
+QString run(const QString &program, const QStringList &args, bool *failed = nullptr)
+{
+    QProcess process;
+    process.start(program, args);
+    const bool ok = process.waitForFinished(ProcessTimeoutMs) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0;
+    if (failed)
+        *failed = !ok;
+    return QString::fromLocal8Bit(ok ? process.readAllStandardOutput()
+                                     : program.toLocal8Bit() + ": " + process.readAllStandardError());
+}
+
+int modeOf(const QString &path)
+{
+    struct stat status {};
+    if (::stat(encoded(path).constData(), &status) != 0)
+        return -1;
+    return int(status.st_mode & 07777);
+}
+
+ino_t inodeOf(const QString &path)
+{
+    struct stat status {};
+    return ::stat(encoded(path).constData(), &status) == 0 ? status.st_ino : 0;
+}
+
+// What the user may have set on a file, as the system's own tools show it.
+QString attributesOf(const QString &path)
+{
+    struct stat status {};
+    if (::stat(encoded(path).constData(), &status) != 0)
+        return QStringLiteral("no file");
+    return QStringLiteral("owner %1 group %2 mode %3 links %4\n")
+               .arg(status.st_uid)
+               .arg(status.st_gid)
+               .arg(modeOf(path), 0, 8)
+               .arg(status.st_nlink)
+        + run(QStringLiteral("getfacl"), { QStringLiteral("-p"), path })
+        + run(QStringLiteral("getfattr"), { QStringLiteral("-d"), QStringLiteral("-m-"), QStringLiteral("-ehex"),
+                                            QStringLiteral("--absolute-names"), path });
+}
+
 // What size.dat is before a case runs.
-enum class Layout { Missing, File, Directory, Symlink, Locked };
+enum class Layout { Missing, File, Directory, Symlink, DanglingLink, HardLink, Locked };
+enum class Operation { Read, Write };
+// Where a case runs: the temporary directory's file system, or a loop image: ext4, or
+// NTFS through ntfs-3g (FUSE), which has no unnamed files.
+enum class FileSystem { Temporary, Ext4, Ntfs };
 
-const QString SizeDat = QStringLiteral("size.dat");
-// The target of the symbolic link of the Symlink layout.
-const QString LinkTarget = QStringLiteral("real.dat");
+struct ImageKind
+{
+    const char *name;
+    // Commands, %1 standing for the image and %2 for the mount point.
+    const char *make;
+    const char *mount;
+};
 
+constexpr auto ImageMake = "truncate -s 16M %1";
+const std::map<FileSystem, ImageKind> ImageKinds {
+    { FileSystem::Ext4, { "ext4", "mkfs.ext4 -q -F %1", "mount -o loop %1 %2" } },
+    { FileSystem::Ntfs, { "NTFS", "mkntfs -q -F -f %1", "ntfs-3g %1 %2" } },
+};
+
+struct Case
+{
+    Operation operation = Operation::Write;
+    Layout layout = Layout::File;
+    // What the regular file holds, where the layout has one.
+    QByteArray content = StoredBytes;
+    int mode = Unset;
+    bool directoryWritable = true;
+    bool unprivileged = false;
+    // The file's owner and group, where they are not those of the user who writes.
+    int owner = Unset;
+    int group = Unset;
+    int fileSizeLimit = Unset;
+    // Cases about ACLs and extended attributes run on ext4, which has both.
+    FileSystem fileSystem = FileSystem::Temporary;
+    // setfacl -m entries for the file, and then for its directory.
+    QString acl;
+    QString directoryAcl;
+    // An extended attribute that setfattr gives the file.
+    QString attribute;
+    QString expected = Done;
+    int afterMode = Unset;
+    // Whether a write that succeeds rewrites the old file rather than replacing it.
+    bool inPlace = false;
+    // A file of the user's beside size.dat, which stays as it is.
+    QString neighbour;
+};
+
+bool hasRegularFile(Layout layout)
+{
+    return layout != Layout::Missing && layout != Layout::Directory && layout != Layout::DanglingLink;
+}
 
 } // namespace
 
-Q_DECLARE_METATYPE(Layout)
-Q_DECLARE_METATYPE(TFormBounds)
+Q_DECLARE_METATYPE(Case)
 
 class TestBoundsFile : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
     void record_data();
     void record();
     void cases_data();
     void cases();
     void followsCurrentDirectory();
+    void startDirectoryRenamedOrDeleted_data();
+    void startDirectoryRenamedOrDeleted();
+    void startedFromDeletedDirectory_data();
+    void startedFromDeletedDirectory();
+    void raceToCreateIsLostWithTheLockMessage_data();
+    void raceToCreateIsLostWithTheLockMessage();
     void killedWriterLeavesWholeRecord();
 
 private:
-    QString runInProcess(const QString &operation, const QString &directory);
-    QString runTool(const QString &operation, const QString &directory, bool unprivileged, int fileSizeLimit);
+    static QString operate(Operation operation);
+    QString runInProcess(Operation operation, const QString &directory);
+    QString runTool(Operation operation, const QString &directory, bool unprivileged, int fileSizeLimit);
+
+    // A small file system of each kind, mounted from a loop image, or why there is none.
+    struct Image
+    {
+        std::unique_ptr<QTemporaryDir> dir;
+        QString missing;
+        QString mountPoint() const { return dir->filePath(QStringLiteral("mnt")); }
+    };
+    Image mountImage(const ImageKind &kind);
+    QString caseDirectoryTemplate(FileSystem fileSystem) const;
+    std::map<FileSystem, Image> m_images;
 };
+
+void TestBoundsFile::initTestCase()
+{
+    for (const auto &[fileSystem, kind] : ImageKinds) {
+        m_images[fileSystem] = mountImage(kind);
+        if (!m_images[fileSystem].missing.isEmpty())
+            qWarning("%s", qPrintable(m_images[fileSystem].missing));
+    }
+}
+
+void TestBoundsFile::cleanupTestCase()
+{
+    for (const auto &[fileSystem, image] : m_images) {
+        if (image.missing.isEmpty())
+            run(QStringLiteral("umount"), { image.mountPoint() });
+    }
+}
+
+TestBoundsFile::Image TestBoundsFile::mountImage(const ImageKind &kind)
+{
+    const QString what = QStringLiteral("no %1 loop image: ").arg(QLatin1String(kind.name));
+    if (!privileged())
+        return { nullptr, what + QStringLiteral("mounting one needs root") };
+    Image image { std::make_unique<QTemporaryDir>(), {} };
+    const QString file = image.dir->filePath(QStringLiteral("fs.img"));
+    // The unprivileged user has to reach the cases inside.
+    if (!image.dir->isValid() || !QDir().mkdir(image.mountPoint())
+        || !QFile::setPermissions(image.dir->path(), QFile::permissions(image.dir->path()) | QFile::ExeOther))
+        return { nullptr, what + QStringLiteral("no temporary directory") };
+    for (const char *line : { ImageMake, kind.make, kind.mount }) {
+        QStringList command = QString::fromLatin1(line).split(QLatin1Char(' '));
+        for (QString &arg : command)
+            arg.replace(QLatin1String("%1"), file).replace(QLatin1String("%2"), image.mountPoint());
+        bool failed = false;
+        const QString out = run(command.takeFirst(), command, &failed);
+        if (failed)
+            return { nullptr, what + out.trimmed() };
+    }
+    return image;
+}
+
+QString TestBoundsFile::caseDirectoryTemplate(FileSystem fileSystem) const
+{
+    if (fileSystem == FileSystem::Temporary)
+        return QDir::tempPath() + QStringLiteral("/tst_boundsfile-XXXXXX");
+    return m_images.at(fileSystem).mountPoint() + QStringLiteral("/case-XXXXXX");
+}
 
 void TestBoundsFile::record_data()
 {
@@ -107,7 +279,9 @@ void TestBoundsFile::record()
     QFETCH(TFormBounds, bounds);
     QFETCH(QByteArray, bytes);
 
-    QCOMPARE(bytesOf(bounds).toHex(), bytes.toHex());
+    const BoundsFile::Record encoded = BoundsFile::encode(bounds);
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(encoded.data()), qsizetype(encoded.size())).toHex(),
+             bytes.toHex());
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -123,209 +297,261 @@ void TestBoundsFile::record()
 
 void TestBoundsFile::cases_data()
 {
-    QTest::addColumn<Layout>("layout");
-    QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<int>("fileMode");
-    QTest::addColumn<bool>("directoryWritable");
-    QTest::addColumn<QString>("operation");
-    QTest::addColumn<bool>("unprivileged");
-    QTest::addColumn<int>("fileSizeLimit");
-    // %1 stands for the absolute path of size.dat.
-    QTest::addColumn<QString>("expected");
-    // What the regular file behind size.dat holds afterwards; null when there is none.
-    QTest::addColumn<QByteArray>("after");
-    QTest::addColumn<int>("afterMode");
+    QTest::addColumn<Case>("row");
+    using enum Layout;
+    using enum FileSystem;
+    constexpr Operation Read = Operation::Read;
 
-    const QByteArray stored = bytesOf(Stored);
-    const QByteArray written = bytesOf(Written);
-    const QByteArray none;
-    const QString read = QStringLiteral("read");
-    const QString write = QStringLiteral("write");
-    const QString record = describe(Stored);
-    const QString noRecord = QStringLiteral("none");
-    const QString done = QStringLiteral("written");
-    const QString openError = QStringLiteral("error: Cannot open file \"%1\". ");
-    const QString createError = QStringLiteral("error: Cannot create file \"%1\". ");
-    const QString busy = strerrorText(EWOULDBLOCK);
-    const QString denied = strerrorText(EACCES);
-    const QString isDirectory = strerrorText(EISDIR);
-    const QString tooLarge = strerrorText(EFBIG);
-    constexpr int Default = -1;
-    constexpr int NoLimit = -1;
+    const std::initializer_list<std::pair<const char *, Case>> rows {
+        { "read: no file", { .operation = Read, .layout = Missing, .expected = NoRecord } },
+        { "read: 16 bytes", { .operation = Read, .expected = Record } },
+        { "read: longer file", { .operation = Read, .content = StoredBytes + "tail", .expected = Record } },
+        { "read: 15 bytes", { .operation = Read, .content = StoredBytes.left(15), .expected = NoRecord } },
+        { "read: 1 byte", { .operation = Read, .content = StoredBytes.left(1), .expected = NoRecord } },
+        { "read: empty", { .operation = Read, .content = "", .expected = NoRecord } },
+        { "read: directory", { .operation = Read, .layout = Directory, .expected = NoRecord } },
+        { "read: symbolic link", { .operation = Read, .layout = Symlink, .expected = Record } },
+        { "read: locked", { .operation = Read, .layout = Locked, .expected = openError(EWOULDBLOCK) } },
+        { "read: unreadable, unprivileged",
+          { .operation = Read, .mode = 0200, .unprivileged = true, .expected = openError(EACCES), .afterMode = 0200 } },
+        { "read: read-only, unprivileged",
+          { .operation = Read, .mode = 0444, .unprivileged = true, .expected = Record, .afterMode = 0444 } },
+        { "read: unwritable directory, unprivileged",
+          { .operation = Read, .directoryWritable = false, .unprivileged = true, .expected = Record } },
 
-    QTest::newRow("read: no file") << Layout::Missing << none << Default << true << read << false << NoLimit
-                                   << noRecord << none << Default;
-    QTest::newRow("read: 16 bytes") << Layout::File << stored << Default << true << read << false << NoLimit << record
-                                    << stored << Default;
-    QTest::newRow("read: longer file") << Layout::File << stored + "tail" << Default << true << read << false
-                                       << NoLimit << record << stored + "tail" << Default;
-    QTest::newRow("read: 15 bytes") << Layout::File << stored.left(15) << Default << true << read << false << NoLimit
-                                    << noRecord << stored.left(15) << Default;
-    QTest::newRow("read: 1 byte") << Layout::File << stored.left(1) << Default << true << read << false << NoLimit
-                                  << noRecord << stored.left(1) << Default;
-    QTest::newRow("read: empty") << Layout::File << QByteArray("") << Default << true << read << false << NoLimit
-                                 << noRecord << QByteArray("") << Default;
-    QTest::newRow("read: directory") << Layout::Directory << none << Default << true << read << false << NoLimit
-                                     << noRecord << none << Default;
-    QTest::newRow("read: symbolic link") << Layout::Symlink << stored << Default << true << read << false << NoLimit
-                                         << record << stored << Default;
-    QTest::newRow("read: locked") << Layout::Locked << stored << Default << true << read << false << NoLimit
-                                  << openError + busy << stored << Default;
-    QTest::newRow("read: unreadable, unprivileged") << Layout::File << stored << 0200 << true << read << true
-                                                    << NoLimit << openError + denied << stored << 0200;
-    QTest::newRow("read: read-only, unprivileged") << Layout::File << stored << 0444 << true << read << true
-                                                   << NoLimit << record << stored << 0444;
-    QTest::newRow("read: unwritable directory, unprivileged") << Layout::File << stored << Default << false << read
-                                                              << true << NoLimit << record << stored << Default;
+        { "write: no file", { .layout = Missing } },
+        { "write: 16 bytes", {} },
+        { "write: longer file", { .content = StoredBytes + "tail" } },
+        { "write: short file", { .content = StoredBytes.left(15) } },
+        { "write: empty", { .content = "" } },
+        { "write: directory", { .layout = Directory, .expected = createError(EISDIR) } },
+        { "write: symbolic link", { .layout = Symlink, .mode = 0640, .afterMode = 0640, .inPlace = true } },
+        { "write: dangling symbolic link", { .layout = DanglingLink } },
+        { "write: mode 0640 kept", { .mode = 0640, .afterMode = 0640 } },
+        { "write: mode 0604 kept", { .mode = 0604, .afterMode = 0604 } },
+        { "write: locked", { .layout = Locked, .expected = createError(EWOULDBLOCK) } },
+        { "write: no file, unprivileged", { .layout = Missing, .unprivileged = true } },
+        { "write: read-only, unprivileged",
+          { .mode = 0444, .unprivileged = true, .expected = createError(EACCES), .afterMode = 0444 } },
+        { "write: unwritable directory, unprivileged",
+          { .layout = Missing, .directoryWritable = false, .unprivileged = true, .expected = createError(EACCES) } },
+        { "write: unwritable directory, writable file, unprivileged",
+          { .mode = 0666, .directoryWritable = false, .unprivileged = true, .afterMode = 0666, .inPlace = true } },
+        { "write: unwritable directory, longer writable file, unprivileged",
+          { .content = StoredBytes + "tail", .mode = 0666, .directoryWritable = false, .unprivileged = true,
+            .afterMode = 0666, .inPlace = true } },
+        { "write: unwritable directory, read-only file, unprivileged",
+          { .mode = 0444, .directoryWritable = false, .unprivileged = true, .expected = createError(EACCES),
+            .afterMode = 0444 } },
+        { "write: write fails",
+          { .mode = 0640, .fileSizeLimit = 0, .expected = createError(EFBIG), .afterMode = 0640 } },
+        { "write: write comes up short", { .fileSizeLimit = 8, .expected = createError(EFBIG) } },
+        { "write: no file, write comes up short",
+          { .layout = Missing, .fileSizeLimit = 8, .expected = createError(EFBIG) } },
 
-    QTest::newRow("write: no file") << Layout::Missing << none << Default << true << write << false << NoLimit << done
-                                    << written << Default;
-    QTest::newRow("write: 16 bytes") << Layout::File << stored << Default << true << write << false << NoLimit << done
-                                     << written << Default;
-    QTest::newRow("write: longer file") << Layout::File << stored + "tail" << Default << true << write << false
-                                        << NoLimit << done << written << Default;
-    QTest::newRow("write: short file") << Layout::File << stored.left(15) << Default << true << write << false
-                                       << NoLimit << done << written << Default;
-    QTest::newRow("write: empty") << Layout::File << QByteArray("") << Default << true << write << false << NoLimit
-                                  << done << written << Default;
-    QTest::newRow("write: directory") << Layout::Directory << none << Default << true << write << false << NoLimit
-                                      << createError + isDirectory << none << Default;
-    QTest::newRow("write: symbolic link") << Layout::Symlink << stored << 0640 << true << write << false << NoLimit
-                                          << done << written << 0640;
-    QTest::newRow("write: mode 0640 kept") << Layout::File << stored << 0640 << true << write << false << NoLimit
-                                           << done << written << 0640;
-    QTest::newRow("write: mode 0604 kept") << Layout::File << stored << 0604 << true << write << false << NoLimit
-                                           << done << written << 0604;
-    QTest::newRow("write: locked") << Layout::Locked << stored << Default << true << write << false << NoLimit
-                                   << createError + busy << stored << Default;
-    QTest::newRow("write: no file, unprivileged") << Layout::Missing << none << Default << true << write << true
-                                                  << NoLimit << done << written << Default;
-    QTest::newRow("write: read-only, unprivileged") << Layout::File << stored << 0444 << true << write << true
-                                                    << NoLimit << createError + denied << stored << 0444;
-    QTest::newRow("write: unwritable directory, unprivileged")
-        << Layout::Missing << none << Default << false << write << true << NoLimit << createError + denied << none
-        << Default;
-    QTest::newRow("write: unwritable directory, writable file, unprivileged")
-        << Layout::File << stored << 0666 << false << write << true << NoLimit << done << written << 0666;
-    QTest::newRow("write: unwritable directory, longer writable file, unprivileged")
-        << Layout::File << stored + "tail" << 0666 << false << write << true << NoLimit << done << written << 0666;
-    QTest::newRow("write: unwritable directory, read-only file, unprivileged")
-        << Layout::File << stored << 0444 << false << write << true << NoLimit << createError + denied << stored
-        << 0444;
-    QTest::newRow("write: write fails") << Layout::File << stored << 0640 << true << write << false << 0
-                                        << createError + tooLarge << stored << 0640;
-    QTest::newRow("write: write comes up short") << Layout::File << stored << Default << true << write << false << 8
-                                                 << createError + tooLarge << stored << Default;
-    QTest::newRow("write: no file, write comes up short") << Layout::Missing << none << Default << true << write
-                                                          << false << 8 << createError + tooLarge << none << Default;
+        // Where no new file can be the old one's equal, the old one is written in place.
+        { "write: hard link", { .layout = HardLink, .inPlace = true } },
+        { "write: hard link, write fails", { .layout = HardLink, .fileSizeLimit = 0, .expected = createError(EFBIG) } },
+        { "write: hard link, write comes up short",
+          { .layout = HardLink, .fileSizeLimit = 8, .expected = createError(EFBIG) } },
+        { "write: file of root, unprivileged", { .mode = 0666, .unprivileged = true, .owner = 0, .inPlace = true } },
+        { "write: group the writer is not in, unprivileged",
+          { .mode = 0660, .unprivileged = true, .group = OtherGroup, .inPlace = true } },
+        { "write: group kept", { .mode = 0640, .group = OtherGroup } },
+        { "write: set-group-ID bit kept", { .mode = 02660, .group = OtherGroup } },
+        { "write: no write bit, privileged", { .mode = 0444, .expected = createError(EACCES) } },
+        { "write: no write bit but execute, privileged", { .mode = 0555, .expected = createError(EACCES) } },
+        { "write: a file of the old temporary's name stays", { .neighbour = UsersFile } },
+        { "write: no file, a file of the old temporary's name stays", { .layout = Missing, .neighbour = UsersFile } },
+
+        { "write: ext4, no file", { .layout = Missing, .fileSystem = Ext4 } },
+        { "write: ext4, ACL kept", { .fileSystem = Ext4, .acl = QStringLiteral("u:nobody:rw,g::---") } },
+        { "write: ext4, ACL kept, unprivileged",
+          { .unprivileged = true, .fileSystem = Ext4, .acl = QStringLiteral("u:daemon:r,g::---,o::---") } },
+        { "write: ext4, user attribute kept", { .fileSystem = Ext4, .attribute = QStringLiteral("user.origin") } },
+        { "write: ext4, user attribute kept, unprivileged",
+          { .unprivileged = true, .fileSystem = Ext4, .attribute = QStringLiteral("user.origin") } },
+        { "write: ext4, trusted attribute kept",
+          { .fileSystem = Ext4, .attribute = QStringLiteral("trusted.origin") } },
+        { "write: ext4, security attribute kept",
+          { .fileSystem = Ext4, .attribute = QStringLiteral("security.origin") } },
+        { "write: ext4, ACL and attribute kept, write comes up short",
+          { .fileSizeLimit = 8, .fileSystem = Ext4, .acl = QStringLiteral("u:nobody:rw,g::---"),
+            .attribute = QStringLiteral("user.origin"), .expected = createError(EFBIG) } },
+        { "write: ext4, the directory's default ACL is not given to the file",
+          { .fileSystem = Ext4, .directoryAcl = QStringLiteral("d:u:nobody:rwx") } },
+        { "write: ext4, ACL on a file of root, unprivileged",
+          { .mode = 0666, .unprivileged = true, .owner = 0, .fileSystem = Ext4,
+            .acl = QStringLiteral("u:daemon:rw"), .inPlace = true } },
+
+        // No unnamed files: a new file is made under its own name, and an old one rewritten.
+        { "write: NTFS, no file", { .layout = Missing, .fileSystem = Ntfs } },
+        { "write: NTFS, 16 bytes", { .fileSystem = Ntfs, .inPlace = true } },
+        { "write: NTFS, longer file", { .content = StoredBytes + "tail", .fileSystem = Ntfs, .inPlace = true } },
+        { "write: NTFS, no file, write comes up short",
+          { .layout = Missing, .fileSizeLimit = 8, .fileSystem = Ntfs, .expected = createError(EFBIG) } },
+        { "write: NTFS, write comes up short",
+          { .fileSizeLimit = 8, .fileSystem = Ntfs, .expected = createError(EFBIG) } },
+        { "write: NTFS, a file of the old temporary's name stays",
+          { .fileSystem = Ntfs, .inPlace = true, .neighbour = UsersFile } },
+    };
+    for (const auto &[name, row] : rows)
+        QTest::newRow(name) << row;
 }
 
 void TestBoundsFile::cases()
 {
-    QFETCH(Layout, layout);
-    QFETCH(QByteArray, content);
-    QFETCH(int, fileMode);
-    QFETCH(bool, directoryWritable);
-    QFETCH(QString, operation);
-    QFETCH(bool, unprivileged);
-    QFETCH(int, fileSizeLimit);
-    QFETCH(QString, expected);
-    QFETCH(QByteArray, after);
-    QFETCH(int, afterMode);
+    QFETCH(Case, row);
 
-    QTemporaryDir temp;
+    if (row.fileSystem != FileSystem::Temporary && !m_images[row.fileSystem].missing.isEmpty())
+        QSKIP(qPrintable(m_images[row.fileSystem].missing));
+    if ((row.owner != Unset || row.group != Unset) && !privileged())
+        QSKIP("giving a file to another owner or group needs root");
+
+    QTemporaryDir temp(caseDirectoryTemplate(row.fileSystem));
     QVERIFY(temp.isValid());
     const QString directory = QFileInfo(temp.path()).canonicalFilePath();
     QDir dir(directory);
     const QString sizeDat = dir.filePath(SizeDat);
-    const QString regular = layout == Layout::Symlink ? dir.filePath(LinkTarget) : sizeDat;
+    const bool linked = row.layout == Layout::Symlink || row.layout == Layout::DanglingLink;
+    const QString regular = linked ? dir.filePath(LinkTarget) : sizeDat;
+    const bool unprivileged = row.unprivileged && privileged();
 
-    if (layout == Layout::Directory)
+    if (row.layout == Layout::Directory)
         QVERIFY(dir.mkdir(SizeDat));
-    if (!content.isNull()) {
+    if (hasRegularFile(row.layout)) {
         QFile file(regular);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(content), content.size());
+        QCOMPARE(file.write(row.content), row.content.size());
     }
-    if (layout == Layout::Symlink)
+    if (linked)
         QVERIFY(QFile::link(LinkTarget, sizeDat));
-    if (unprivileged && privileged()) {
-        // The case's directory and files belong to the unprivileged user.
-        QCOMPARE(::chown(QFile::encodeName(directory).constData(), NobodyId, NobodyId), 0);
-        if (!content.isNull())
-            QCOMPARE(::chown(QFile::encodeName(regular).constData(), NobodyId, NobodyId), 0);
+    if (row.layout == Layout::HardLink)
+        QCOMPARE(::link(encoded(sizeDat).constData(), encoded(dir.filePath(OtherName)).constData()), 0);
+    if (!row.neighbour.isEmpty()) {
+        QFile file(dir.filePath(row.neighbour));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(UsersContent), UsersContent.size());
     }
-    if (fileMode >= 0)
-        QCOMPARE(::chmod(QFile::encodeName(regular).constData(), mode_t(fileMode)), 0);
-    if (!directoryWritable)
-        QCOMPARE(::chmod(QFile::encodeName(directory).constData(), 0555), 0);
+    if (unprivileged) {
+        // The case's directory and files belong to the unprivileged user.
+        QCOMPARE(::chown(encoded(directory).constData(), NobodyId, NobodyId), 0);
+        if (hasRegularFile(row.layout))
+            QCOMPARE(::chown(encoded(regular).constData(), NobodyId, NobodyId), 0);
+    }
+    if (row.owner != Unset || row.group != Unset)
+        QCOMPARE(::chown(encoded(regular).constData(), uid_t(row.owner), gid_t(row.group)), 0);
+    if (row.mode != Unset)
+        QCOMPARE(::chmod(encoded(regular).constData(), mode_t(row.mode)), 0);
+    const auto succeeds = [](const QString &program, const QStringList &args) {
+        bool failed = false;
+        const QString out = run(program, args, &failed);
+        if (failed)
+            qWarning("%s", qPrintable(out));
+        return !failed;
+    };
+    if (!row.acl.isEmpty())
+        QVERIFY(succeeds(QStringLiteral("setfacl"), { QStringLiteral("-m"), row.acl, regular }));
+    if (!row.directoryAcl.isEmpty())
+        QVERIFY(succeeds(QStringLiteral("setfacl"), { QStringLiteral("-m"), row.directoryAcl, directory }));
+    if (!row.attribute.isEmpty())
+        QVERIFY(succeeds(QStringLiteral("setfattr"), { QStringLiteral("-n"), row.attribute, QStringLiteral("-v"),
+                                                       QStringLiteral("kept"), regular }));
+    if (!row.directoryWritable)
+        QCOMPARE(::chmod(encoded(directory).constData(), 0555), 0);
+    const QString attributesBefore = hasRegularFile(row.layout) ? attributesOf(regular) : QString();
+    const ino_t inodeBefore = QFileInfo(regular).exists() ? inodeOf(regular) : 0;
 
-    std::unique_ptr<LockHolder> lock;
-    if (layout == Layout::Locked) {
-        lock = std::make_unique<LockHolder>(sizeDat);
+    std::unique_ptr<TestSupport::LockHolder> lock;
+    if (row.layout == Layout::Locked) {
+        lock = std::make_unique<TestSupport::LockHolder>(sizeDat);
         QVERIFY2(lock->waitLocked(), "flock(1) did not take the lock");
     }
 
-    const QString outcome = unprivileged || fileSizeLimit >= 0
-        ? runTool(operation, directory, unprivileged, fileSizeLimit)
-        : runInProcess(operation, directory);
+    const QString outcome = row.unprivileged || row.fileSizeLimit != Unset
+        ? runTool(row.operation, directory, row.unprivileged, row.fileSizeLimit)
+        : runInProcess(row.operation, directory);
     lock.reset();
-    ::chmod(QFile::encodeName(directory).constData(), 0755);
+    ::chmod(encoded(directory).constData(), 0755);
 
-    QCOMPARE(outcome, expected.contains(QLatin1String("%1")) ? expected.arg(sizeDat) : expected);
+    QCOMPARE(outcome, row.expected.contains(QLatin1String("%1")) ? row.expected.arg(sizeDat) : row.expected);
 
-    const QFileInfo afterInfo(regular);
+    // The new record where a write succeeded, else what the file held.
+    const bool written = row.operation == Operation::Write && row.expected == Done;
+    const QByteArray after = written ? WrittenBytes : hasRegularFile(row.layout) ? row.content : QByteArray();
+    if (row.afterMode != Unset)
+        QCOMPARE(QString::number(modeOf(regular), 8), QString::number(row.afterMode, 8));
+    if (written && hasRegularFile(row.layout))
+        QCOMPARE(inodeOf(regular) == inodeBefore ? "rewritten in place" : "replaced",
+                 row.inPlace ? "rewritten in place" : "replaced");
+    // Everything that was set on the file stays: owner, group, mode, links, ACLs, attributes.
+    if (hasRegularFile(row.layout))
+        QCOMPARE(attributesOf(regular), attributesBefore);
     if (after.isNull()) {
-        QVERIFY2(!afterInfo.isFile(), "no regular file was to be made");
+        QVERIFY2(!QFileInfo(regular).isFile(), "no regular file was to be made");
     } else {
+        // A test run without privileges reads a file that was not to be read only so.
+        ::chmod(encoded(regular).constData(), mode_t(modeOf(regular)) | S_IRUSR);
         QFile file(regular);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll().toHex(), after.toHex());
     }
-    if (afterMode >= 0)
-        QCOMPARE(QString::number(modeOf(regular), 8), QString::number(afterMode, 8));
-    if (layout == Layout::Symlink)
+    if (row.layout == Layout::HardLink) {
+        QFile other(dir.filePath(OtherName));
+        QVERIFY(other.open(QIODevice::ReadOnly));
+        QCOMPARE(other.readAll().toHex(), after.toHex());
+    }
+    if (linked)
         QVERIFY2(QFileInfo(sizeDat).isSymLink(), "the link was replaced by a file");
-    if (layout == Layout::Directory)
+    if (row.layout == Layout::Directory)
         QVERIFY(QFileInfo(sizeDat).isDir());
+    if (!row.neighbour.isEmpty()) {
+        QFile file(dir.filePath(row.neighbour));
+        QVERIFY2(file.open(QIODevice::ReadOnly), "the user's file is gone");
+        QCOMPARE(file.readAll(), UsersContent);
+    }
 
-    // Nothing but size.dat (and the link's target) is left in the directory.
+    // Nothing but size.dat (and the link's target, its other name, the user's file) is left.
     QStringList expectedEntries;
-    if (layout != Layout::Missing || !after.isNull())
+    if (row.layout != Layout::Missing || !after.isNull())
         expectedEntries << SizeDat;
-    if (layout == Layout::Symlink)
+    if (linked && !after.isNull())
         expectedEntries << LinkTarget;
+    if (row.layout == Layout::HardLink)
+        expectedEntries << OtherName;
+    if (!row.neighbour.isEmpty())
+        expectedEntries << row.neighbour;
     expectedEntries.sort();
     QCOMPARE(dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
              expectedEntries);
 }
 
-QString TestBoundsFile::runInProcess(const QString &operation, const QString &directory)
+QString TestBoundsFile::runInProcess(Operation operation, const QString &directory)
 {
-    const QString previous = QDir::currentPath();
-    QDir::setCurrent(directory);
-    QString outcome;
-    try {
-        const QString fileName = QString::fromLatin1(BoundsFile::FileName);
-        if (operation == QLatin1String("read")) {
-            const auto bounds = BoundsFile::read(fileName);
-            outcome = bounds ? describe(*bounds) : QStringLiteral("none");
-        } else {
-            BoundsFile::write(fileName, Written);
-            outcome = QStringLiteral("written");
-        }
-    } catch (const Platform::Exception &error) {
-        outcome = QStringLiteral("error: ") + error.message();
-    }
-    QDir::setCurrent(previous);
-    return outcome;
+    const TestSupport::CurrentDirectoryGuard guard(directory);
+    return guard.changed() ? operate(operation) : QStringLiteral("cannot enter ") + directory;
 }
 
-QString TestBoundsFile::runTool(const QString &operation, const QString &directory, bool unprivileged,
-                                int fileSizeLimit)
+// The operation on "size.dat" of the current directory, as the program names it.
+QString TestBoundsFile::operate(Operation operation)
 {
-    QStringList args { operation };
-    if (operation == QLatin1String("write"))
+    try {
+        const QString fileName = QString::fromLatin1(BoundsFile::FileName);
+        if (operation == Operation::Read) {
+            const auto bounds = BoundsFile::read(fileName);
+            return bounds ? describe(*bounds) : NoRecord;
+        }
+        BoundsFile::write(fileName, Written);
+        return Done;
+    } catch (const Platform::Exception &error) {
+        return QStringLiteral("error: ") + error.message();
+    }
+}
+
+QString TestBoundsFile::runTool(Operation operation, const QString &directory, bool unprivileged, int fileSizeLimit)
+{
+    QStringList args { operation == Operation::Read ? QStringLiteral("read") : QStringLiteral("write") };
+    if (operation == Operation::Write)
         args << QString::number(Written.Left) << QString::number(Written.Top) << QString::number(Written.Width)
              << QString::number(Written.Height);
     QString program = QStringLiteral(BOUNDSTOOL);
@@ -338,7 +564,7 @@ QString TestBoundsFile::runTool(const QString &operation, const QString &directo
     }
     QProcess tool;
     tool.setWorkingDirectory(directory);
-    if (fileSizeLimit >= 0) {
+    if (fileSizeLimit != Unset) {
         tool.setChildProcessModifier([fileSizeLimit] {
             // The write then fails with EFBIG instead of the signal ending the writer.
             std::signal(SIGXFSZ, SIG_IGN);
@@ -362,15 +588,162 @@ void TestBoundsFile::followsCurrentDirectory()
     QVERIFY(first.isValid() && second.isValid());
     const TFormBounds other { 1, 2, 3, 4 };
 
-    QCOMPARE(runInProcess(QStringLiteral("write"), first.path()), QStringLiteral("written"));
-    const QString previous = QDir::currentPath();
-    QDir::setCurrent(second.path());
-    BoundsFile::write(QString::fromLatin1(BoundsFile::FileName), other);
-    QDir::setCurrent(previous);
+    QCOMPARE(runInProcess(Operation::Write, first.path()), Done);
+    {
+        const TestSupport::CurrentDirectoryGuard guard(second.path());
+        QVERIFY(guard.changed());
+        BoundsFile::write(QString::fromLatin1(BoundsFile::FileName), other);
+    }
 
-    QCOMPARE(runInProcess(QStringLiteral("read"), first.path()), describe(Written));
-    QCOMPARE(runInProcess(QStringLiteral("read"), second.path()), describe(other));
-    QVERIFY(!QFileInfo::exists(QStringLiteral("size.dat")) || previous == first.path());
+    QCOMPARE(runInProcess(Operation::Read, first.path()), describe(Written));
+    QCOMPARE(runInProcess(Operation::Read, second.path()), describe(other));
+    QVERIFY(!QFileInfo::exists(SizeDat) || QDir::currentPath() == first.path());
+}
+
+void TestBoundsFile::startDirectoryRenamedOrDeleted_data()
+{
+    QTest::addColumn<bool>("deleted");
+    QTest::addColumn<Operation>("operation");
+    // %1 stands for the start directory as it was named when the program entered it.
+    QTest::addColumn<QString>("expected");
+
+    const QString gone = QStringLiteral("error: Cannot create file \"%1/size.dat\". ")
+        + QString::fromLocal8Bit(std::strerror(ENOENT));
+    QTest::newRow("renamed, read") << false << Operation::Read << Record;
+    QTest::newRow("renamed, write") << false << Operation::Write << Done;
+    QTest::newRow("deleted, read") << true << Operation::Read << NoRecord;
+    QTest::newRow("deleted, write") << true << Operation::Write << gone;
+}
+
+// The directory the program started from stays its directory: renamed, the record
+// follows it; deleted, it holds none, and nothing is read or written anywhere else.
+void TestBoundsFile::startDirectoryRenamedOrDeleted()
+{
+    QFETCH(bool, deleted);
+    QFETCH(Operation, operation);
+    QFETCH(QString, expected);
+
+    QTemporaryDir parent;
+    QVERIFY(parent.isValid());
+    const QString start = QFileInfo(parent.path()).canonicalFilePath() + QStringLiteral("/start");
+    const QString moved = QFileInfo(parent.path()).canonicalFilePath() + QStringLiteral("/moved");
+    QVERIFY(QDir().mkdir(start));
+    const bool rootHadOne = QFileInfo::exists(QStringLiteral("/size.dat"));
+
+    QString outcome;
+    {
+        const TestSupport::CurrentDirectoryGuard guard(start);
+        QVERIFY(guard.changed());
+        if (!deleted) {
+            QFile file(SizeDat);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(StoredBytes), qint64(BoundsFile::RecordSize));
+        }
+        QVERIFY(deleted ? QDir().rmdir(start) : QDir().rename(start, moved));
+        outcome = operate(operation);
+    }
+
+    QCOMPARE(outcome, expected.contains(QLatin1String("%1")) ? expected.arg(start) : expected);
+    if (!deleted) {
+        QFile file(QDir(moved).filePath(SizeDat));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll().toHex(), (operation == Operation::Write ? WrittenBytes : StoredBytes).toHex());
+    }
+    if (!rootHadOne) {
+        const bool madeOne = QFileInfo::exists(QStringLiteral("/size.dat"));
+        if (madeOne)
+            QFile::remove(QStringLiteral("/size.dat"));
+        QVERIFY2(!madeOne, "a record was written into /");
+    }
+}
+
+void TestBoundsFile::startedFromDeletedDirectory_data()
+{
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("read") << Operation::Read << NoRecord;
+    QTest::newRow("write") << Operation::Write << createError(ENOENT);
+}
+
+// A program started from a directory that is already gone: no name of the directory is
+// left but the kernel's, and no file anywhere else is looked at.
+void TestBoundsFile::startedFromDeletedDirectory()
+{
+    QFETCH(Operation, operation);
+    QFETCH(QString, expected);
+
+    QTemporaryDir parent;
+    QVERIFY(parent.isValid());
+    const QString start = QFileInfo(parent.path()).canonicalFilePath() + QStringLiteral("/start");
+    const QString trace = parent.filePath(QStringLiteral("trace"));
+    QVERIFY(QDir().mkdir(start));
+    QProcess tool;
+    tool.setWorkingDirectory(start);
+    // strace(1) shows every name the tool asks the kernel about.
+    tool.start(QStringLiteral("sh"),
+               { QStringLiteral("-c"),
+                 QStringLiteral("rmdir \"$PWD\" && exec strace -f -qq -e trace=%file -o \"$0\" \"$@\""),
+                 trace, QStringLiteral(BOUNDSTOOL),
+                 operation == Operation::Read ? QStringLiteral("read") : QStringLiteral("write"), QStringLiteral("1"),
+                 QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4") });
+    QVERIFY(tool.waitForFinished(ProcessTimeoutMs));
+    const QString out = QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
+    if (out.isEmpty() && !QFileInfo::exists(trace))
+        QSKIP(qPrintable(QStringLiteral("strace(1) cannot trace here: ")
+                         + QString::fromLocal8Bit(tool.readAllStandardError())));
+
+    QCOMPARE(out, expected.contains(QLatin1String("%1")) ? expected.arg(QDir(start).filePath(SizeDat)) : expected);
+    QFile traced(trace);
+    QVERIFY(traced.open(QIODevice::ReadOnly));
+    const QByteArray calls = traced.readAll();
+    QVERIFY2(calls.contains("\"size.dat\""), "the tool never asked for size.dat");
+    QVERIFY2(!calls.contains("/size.dat\""), calls.constData());
+}
+
+void TestBoundsFile::raceToCreateIsLostWithTheLockMessage_data()
+{
+    QTest::addColumn<FileSystem>("fileSystem");
+    QTest::newRow("unnamed new file") << FileSystem::Temporary;
+    QTest::newRow("NTFS, new file under its name") << FileSystem::Ntfs;
+}
+
+// Two writers make a size.dat that did not exist: one of them has it, and the other
+// finds it held, as it would find a file that another program has open.
+void TestBoundsFile::raceToCreateIsLostWithTheLockMessage()
+{
+    QFETCH(FileSystem, fileSystem);
+    if (fileSystem != FileSystem::Temporary && !m_images[fileSystem].missing.isEmpty())
+        QSKIP(qPrintable(m_images[fileSystem].missing));
+
+    QTemporaryDir temp(caseDirectoryTemplate(fileSystem));
+    QVERIFY(temp.isValid());
+    const TestSupport::CurrentDirectoryGuard guard(temp.path());
+    QVERIFY(guard.changed());
+    const auto message = [](auto &&write) {
+        try {
+            write();
+        } catch (const Platform::Exception &error) {
+            return error.message();
+        }
+        return Done;
+    };
+
+    const BoundsFile::Record record = BoundsFile::encode(Stored);
+    QString firstOutcome;
+    QString second;
+    {
+        Platform::TFileStream first(SizeDat, Platform::TFileStream::fmCreate);
+        second = message([] { BoundsFile::write(SizeDat, Written); });
+        QCOMPARE(first.Write(record.data(), BoundsFile::RecordSize), qint64(BoundsFile::RecordSize));
+        firstOutcome = message([&first] { first.Commit(); });
+    }
+
+    const QString held = QStringLiteral("Cannot create file \"%1\". %2")
+                             .arg(QDir(QFileInfo(temp.path()).canonicalFilePath()).filePath(SizeDat),
+                                  QString::fromLocal8Bit(std::strerror(EWOULDBLOCK)));
+    QCOMPARE(QStringList({ firstOutcome, second }).filter(held).size(), 1);
+    QCOMPARE(QStringList({ firstOutcome, second }).count(Done), 1);
+    QCOMPARE(BoundsFile::read(SizeDat).value_or(TFormBounds {}), second == Done ? Written : Stored);
 }
 
 void TestBoundsFile::killedWriterLeavesWholeRecord()
@@ -381,14 +754,22 @@ void TestBoundsFile::killedWriterLeavesWholeRecord()
     {
         QFile initial(sizeDat);
         QVERIFY(initial.open(QIODevice::WriteOnly));
-        QCOMPARE(initial.write(bytesOf(Stored)), qint64(BoundsFile::RecordSize));
+        QCOMPARE(initial.write(StoredBytes), qint64(BoundsFile::RecordSize));
     }
     const TFormBounds negated { -Stored.Left, -Stored.Top, -Stored.Width, -Stored.Height };
-    const QByteArray one = bytesOf(Stored);
-    const QByteArray other = bytesOf(negated);
+    const QByteArray one = StoredBytes;
+    const QByteArray other = recordBytes(negated);
+    const auto wholeRecord = [&](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) && QList<QByteArray> { one, other }.contains(file.readAll());
+    };
+    const auto leftOver = [&] {
+        QStringList names = QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        names.removeOne(SizeDat);
+        return names;
+    };
 
     int sawOther = 0;
-    int staleTemps = 0;
     for (int round = 0; round < KillRounds; ++round) {
         QProcess writer;
         writer.setWorkingDirectory(temp.path());
@@ -409,17 +790,21 @@ void TestBoundsFile::killedWriterLeavesWholeRecord()
                                                                     .arg(QString::fromLatin1(content.toHex()))));
         if (content == other)
             ++sawOther;
-        staleTemps += int(QDir(temp.path()).entryList(QDir::Files | QDir::Hidden).size()) - 1;
     }
-    qInfo("%d of %d kills found the other record; %d found a temporary name still linked", sawOther, KillRounds,
-          staleTemps);
+    // A writer killed between naming its new file and renaming it leaves that file, whole,
+    // under a name of its own; nothing else is left.
+    const QStringList stale = leftOver();
+    qInfo("%d of %d kills found the other record; %lld left a temporary", sawOther, KillRounds,
+          qlonglong(stale.size()));
     QVERIFY2(sawOther > 0, "the writer never got a record written before it was killed");
+    for (const QString &name : stale) {
+        QVERIFY2(name.startsWith(QLatin1String(".size.dat.")), qPrintable(name));
+        QVERIFY2(wholeRecord(temp.filePath(name)), qPrintable(name));
+    }
 
-    // A killed writer may have been stopped between linking its file and renaming it;
-    // the next write clears that name, and nothing else is left.
+    // The next write removes nothing that it did not make, and leaves nothing of its own.
     BoundsFile::write(sizeDat, Written);
-    QCOMPARE(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList { SizeDat });
+    QCOMPARE(leftOver(), stale);
     QCOMPARE(BoundsFile::read(sizeDat).value_or(TFormBounds {}), Written);
 }
 

@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
@@ -11,9 +12,13 @@
 
 #include "MainModule.h"
 #include "boundsfile.h"
-#include "lockholder.h"
+#include "testsupport.h"
 
 namespace {
+
+using TestSupport::captureErrorBox;
+using TestSupport::recordBytes;
+using TestSupport::ShownBox;
 
 const QRect Designed(372, 218, 316, 243);
 const QByteArray DesignedBytes = QByteArray::fromHex("74010000da0000003c010000f3000000");
@@ -23,43 +28,8 @@ constexpr int WindowSystemMax = 32767;
 constexpr int WindowSystemSpan = 65536;
 constexpr int FrameSlack = 8;
 
-QByteArray bytesOf(const TFormBounds &bounds)
-{
-    const BoundsFile::Record record = BoundsFile::encode(bounds);
-    return QByteArray(reinterpret_cast<const char *>(record.data()), qsizetype(record.size()));
-}
-
 // What size.dat is when the handler runs.
 enum class Obstacle { None, Directory, Locked };
-
-struct ShownBox
-{
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    // Whether the window was already on the screen when the box came up.
-    bool windowMapped = false;
-    bool seen = false;
-};
-
-// Runs `trigger` and captures and dismisses the first error box that comes up meanwhile.
-template <typename Trigger>
-ShownBox captureErrorBox(const QWidget &form, Trigger trigger)
-{
-    ShownBox shown;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            const QWindow *window = form.windowHandle();
-            shown = { box->text(), box->icon(), window && window->isVisible(), true };
-            box->accept();
-        }
-    });
-    poll.start();
-    trigger();
-    return shown;
-}
-
 
 QRect boundsOf(const Platform::TForm &form)
 {
@@ -122,7 +92,7 @@ void TestMainModule::showRestores_data()
     // %1 stands for the absolute path of size.dat; empty when no box is to come up.
     QTest::addColumn<QString>("box");
 
-    const QByteArray record = bytesOf({ 40, 60, 500, 350 });
+    const QByteArray record = recordBytes(40, 60, 500, 350);
     const QByteArray none;
     QTest::newRow("no file") << none << Obstacle::None << Designed << QString();
     QTest::newRow("record") << record << Obstacle::None << QRect(40, 60, 500, 350) << QString();
@@ -133,13 +103,13 @@ void TestMainModule::showRestores_data()
     QTest::newRow("locked") << record << Obstacle::Locked << Designed
                             << QStringLiteral("Cannot open file \"%1\". Resource temporarily unavailable.");
     // Applied as far as the window system allows: a null rectangle asks only that.
-    QTest::newRow("INT_MIN") << bytesOf({ INT_MIN, INT_MIN, INT_MIN, INT_MIN }) << Obstacle::None << QRect()
+    QTest::newRow("INT_MIN") << recordBytes(INT_MIN, INT_MIN, INT_MIN, INT_MIN) << Obstacle::None << QRect()
                              << QString();
-    QTest::newRow("INT_MAX") << bytesOf({ INT_MAX, INT_MAX, INT_MAX, INT_MAX }) << Obstacle::None << QRect()
+    QTest::newRow("INT_MAX") << recordBytes(INT_MAX, INT_MAX, INT_MAX, INT_MAX) << Obstacle::None << QRect()
                              << QString();
-    QTest::newRow("zeros") << bytesOf({ 0, 0, 0, 0 }) << Obstacle::None << QRect() << QString();
-    QTest::newRow("ones") << bytesOf({ 1, 1, 1, 1 }) << Obstacle::None << QRect() << QString();
-    QTest::newRow("-100000") << bytesOf({ -100000, -100000, -100000, -100000 }) << Obstacle::None << QRect()
+    QTest::newRow("zeros") << recordBytes(0, 0, 0, 0) << Obstacle::None << QRect() << QString();
+    QTest::newRow("ones") << recordBytes(1, 1, 1, 1) << Obstacle::None << QRect() << QString();
+    QTest::newRow("-100000") << recordBytes(-100000, -100000, -100000, -100000) << Obstacle::None << QRect()
                              << QString();
 }
 
@@ -157,15 +127,15 @@ void TestMainModule::showRestores()
         QVERIFY(file.open(QIODevice::WriteOnly));
         QCOMPARE(file.write(content), content.size());
     }
-    std::unique_ptr<LockHolder> lock;
+    std::unique_ptr<TestSupport::LockHolder> lock;
     if (obstacle == Obstacle::Locked) {
-        lock = std::make_unique<LockHolder>(sizeDat());
+        lock = std::make_unique<TestSupport::LockHolder>(sizeDat());
         QVERIFY(lock->waitLocked());
     }
 
     TForm1 form;
     // The show handler runs within show(), and its box with it.
-    const ShownBox shown = captureErrorBox(form, [&form] { form.show(); });
+    const ShownBox shown = captureErrorBox([&form] { form.show(); }, &form);
 
     QCOMPARE(shown.seen, !box.isEmpty());
     if (shown.seen) {
@@ -183,6 +153,10 @@ void TestMainModule::showRestores()
     QVERIFY2(range.contains(bounds.topLeft()), qPrintable(QDebug::toString(bounds)));
     QVERIFY(bounds.width() >= 1 && bounds.width() <= WindowSystemMax + FrameSlack);
     QVERIFY(bounds.height() >= 1 && bounds.height() <= WindowSystemMax + FrameSlack);
+    // Within reach: no larger than the screen, its top edge on it.
+    const QRect screen = form.screen()->availableGeometry();
+    QVERIFY2(bounds.width() <= screen.width() && bounds.height() <= screen.height(), qPrintable(QDebug::toString(bounds)));
+    QVERIFY2(screen.intersects(QRect(bounds.topLeft(), QSize(bounds.width(), 1))), qPrintable(QDebug::toString(bounds)));
 }
 
 void TestMainModule::closeStores_data()
@@ -192,8 +166,8 @@ void TestMainModule::closeStores_data()
     QTest::addColumn<QByteArray>("expected");
 
     QTest::newRow("first run, unmoved") << QByteArray() << QRect() << DesignedBytes;
-    QTest::newRow("record, unmoved") << bytesOf({ 40, 60, 500, 350 }) << QRect() << bytesOf({ 40, 60, 500, 350 });
-    QTest::newRow("moved and resized") << QByteArray() << QRect(10, 20, 600, 400) << bytesOf({ 10, 20, 600, 400 });
+    QTest::newRow("record, unmoved") << recordBytes(40, 60, 500, 350) << QRect() << recordBytes(40, 60, 500, 350);
+    QTest::newRow("moved and resized") << QByteArray() << QRect(10, 20, 600, 400) << recordBytes(10, 20, 600, 400);
     QTest::newRow("longer file ends a record") << DesignedBytes + "trailing" << QRect() << DesignedBytes;
     QTest::newRow("short file replaced") << DesignedBytes.left(3) << QRect() << DesignedBytes;
 }
@@ -218,7 +192,7 @@ void TestMainModule::closeStores()
     }
 
     QSignalSpy closed(&form, &Platform::TForm::closed);
-    const ShownBox shown = captureErrorBox(form, [&form] { QVERIFY(form.close()); });
+    const ShownBox shown = captureErrorBox([&form] { QVERIFY(form.close()); }, &form);
     QVERIFY(!shown.seen);
     QCOMPARE(closed.size(), 1);
 
@@ -246,21 +220,21 @@ void TestMainModule::refusedCloseRetries()
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 
-    std::unique_ptr<LockHolder> lock;
+    std::unique_ptr<TestSupport::LockHolder> lock;
     if (obstacle == Obstacle::Directory) {
         QVERIFY(QDir::current().mkdir(QStringLiteral("size.dat")));
     } else {
         QFile file(sizeDat());
         QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(bytesOf({ 1, 2, 3, 4 })), qint64(BoundsFile::RecordSize));
+        QCOMPARE(file.write(recordBytes(1, 2, 3, 4)), qint64(BoundsFile::RecordSize));
         file.close();
-        lock = std::make_unique<LockHolder>(sizeDat());
+        lock = std::make_unique<TestSupport::LockHolder>(sizeDat());
         QVERIFY(lock->waitLocked());
     }
 
     QSignalSpy closed(&form, &Platform::TForm::closed);
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const ShownBox shown = captureErrorBox(form, [&form] { QVERIFY(!form.close()); });
+        const ShownBox shown = captureErrorBox([&form] { QVERIFY(!form.close()); }, &form);
         QVERIFY(shown.seen);
         QCOMPARE(shown.text, box.arg(sizeDat()));
         QVERIFY(form.isVisible());
@@ -271,7 +245,7 @@ void TestMainModule::refusedCloseRetries()
     lock.reset();
     if (obstacle == Obstacle::Directory)
         QVERIFY(QDir::current().rmdir(QStringLiteral("size.dat")));
-    const ShownBox shown = captureErrorBox(form, [&form] { QVERIFY(form.close()); });
+    const ShownBox shown = captureErrorBox([&form] { QVERIFY(form.close()); }, &form);
     QVERIFY(!shown.seen);
     QCOMPARE(closed.size(), 1);
     QFile file(sizeDat());

@@ -1,6 +1,6 @@
-// What a lookup costs in system calls, counted by strace around one lookup in a probe
-// process: an exact name never reads its directory, and a pattern reads no more of the
-// listing than it must.
+// What a lookup does in system calls, watched by strace around one lookup in a probe
+// process: an exact name never reads its directory, a pattern reads no more of the
+// listing than it must, and a call that a signal interrupts is made again.
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -9,10 +9,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "testsupport.h"
 
 namespace {
 
@@ -34,6 +35,8 @@ const QStringList StatCalls = {
 struct Trace
 {
     QMap<QString, int> calls;
+    // Stat calls that name an entry, rather than a descriptor already open.
+    int entryStats = 0;
     QByteArray lines;
     QByteArray output;
 
@@ -67,23 +70,19 @@ bool makeDirectory(const QString &path, int entries)
     return made && target.open(QIODevice::WriteOnly) && target.write(QByteArray(TargetSize, 'x')) == TargetSize;
 }
 
-QByteArray firstListedFile(const QString &directory)
+// A system call that fails with EINTR, as one that a signal interrupts on FUSE: strace
+// makes the `when`th call of `call` on the traced path fail so.
+struct Interruption
 {
-    DIR *stream = opendir(QFile::encodeName(directory).constData());
-    if (!stream)
-        return {};
-    QByteArray found;
-    while (const dirent *entry = readdir(stream)) {
-        if (entry->d_name[0] != '.') {
-            found = entry->d_name;
-            break;
-        }
-    }
-    closedir(stream);
-    return found;
-}
+    const char *call = "getdents64";
+    const char *when = "1";
+    bool large = false;
+    bool exactName = false;
+};
 
 } // namespace
+
+Q_DECLARE_METATYPE(Interruption)
 
 class TestLookupCost : public QObject
 {
@@ -96,12 +95,22 @@ private slots:
     void earlyMatchStopsAfterFirstBatch();
     void noMatchReadsNoMoreThanFind_data();
     void noMatchReadsNoMoreThanFind();
+    void interruptedCallIsMadeAgain_data();
+    void interruptedCallIsMadeAgain();
 
 private:
-    // Runs `program` under strace; with `between` set, only the calls between the
-    // probe's markers count.
-    Trace trace(const QString &program, const QStringList &arguments, bool between);
+    // Runs `program` under strace with `options`; with `between` set, only the calls
+    // between the probe's markers count.
+    Trace trace(const QString &program, const QStringList &arguments, bool between,
+                const QStringList &options = {});
     Trace traceLookup(const QString &name) { return trace(QStringLiteral(LOOKUPPROBE_PATH), {name}, true); }
+    Trace traceFind(const QString &directory, const QString &pattern)
+    {
+        return trace(QStringLiteral("find"),
+                     {directory, QStringLiteral("-maxdepth"), QStringLiteral("1"), QStringLiteral("-name"), pattern,
+                      QStringLiteral("-print"), QStringLiteral("-quit")},
+                     false);
+    }
     void addDirectoryRows();
 
     QString m_strace;
@@ -121,13 +130,14 @@ void TestLookupCost::initTestCase()
     QVERIFY(makeDirectory(m_large, LargeEntries));
 }
 
-Trace TestLookupCost::trace(const QString &program, const QStringList &arguments, bool between)
+Trace TestLookupCost::trace(const QString &program, const QStringList &arguments, bool between,
+                            const QStringList &options)
 {
     Trace result;
     const QString log = m_area.filePath(QStringLiteral("strace.log"));
     QProcess process;
-    process.start(m_strace, QStringList{QStringLiteral("-f"), QStringLiteral("-o"), log, QStringLiteral("--"), program}
-                                + arguments);
+    process.start(m_strace, QStringList{QStringLiteral("-f"), QStringLiteral("-o"), log} + options
+                                + QStringList{QStringLiteral("--"), program} + arguments);
     if (!process.waitForFinished(ProcessTimeoutMs)) {
         process.kill();
         process.waitForFinished();
@@ -154,8 +164,12 @@ Trace TestLookupCost::trace(const QString &program, const QStringList &arguments
         if (!counting)
             continue;
         result.lines += line;
-        if (const auto match = call.match(QString::fromUtf8(line)); match.hasMatch())
+        if (const auto match = call.match(QString::fromUtf8(line)); match.hasMatch()) {
             ++result.calls[match.captured(1)];
+            if (StatCalls.contains(match.captured(1)) && match.captured(1) != QStringLiteral("fstat")
+                && !line.contains("AT_EMPTY_PATH"))
+                ++result.entryStats;
+        }
     }
     file.remove();
     return result;
@@ -192,17 +206,21 @@ void TestLookupCost::earlyMatchStopsAfterFirstBatch_data()
 void TestLookupCost::earlyMatchStopsAfterFirstBatch()
 {
     QFETCH(QString, directory);
-    const QByteArray first = firstListedFile(directory);
+    const QByteArray first =
+        TestSupport::firstListed(directory, [](const QByteArray &name) { return !name.startsWith('.'); });
     QVERIFY(!first.isEmpty());
     const QString pattern = QString::fromUtf8(first.chopped(1)) + QLatin1Char('?');
 
     const Trace run = traceLookup(directory + QLatin1Char('/') + pattern);
+    const Trace find = traceFind(directory, pattern);
 
     const qint64 size = first == "target.dat" ? TargetSize : 0;
     QCOMPARE(run.output, QString::number(size).toUtf8() + "байт");
     QVERIFY2(run.count(QStringLiteral("openat")) == 1, run.lines.constData());
     QVERIFY2(run.count(QStringLiteral("getdents64")) == 1, run.lines.constData());
-    QVERIFY2(run.statCount() == 1, run.lines.constData());
+    // Only the match is looked at; readdir's opening looks at the directory itself.
+    QVERIFY2(run.entryStats == 1, run.lines.constData());
+    QVERIFY2(run.statCount() <= find.statCount(), run.lines.constData());
     QVERIFY2(run.count(QStringLiteral("close")) == 1, run.lines.constData());
 }
 
@@ -217,10 +235,7 @@ void TestLookupCost::noMatchReadsNoMoreThanFind()
     const QString pattern = QStringLiteral("nomatch*");
 
     const Trace run = traceLookup(directory + QLatin1Char('/') + pattern);
-    const Trace find = trace(QStringLiteral("find"),
-                             {directory, QStringLiteral("-maxdepth"), QStringLiteral("1"), QStringLiteral("-name"),
-                              pattern, QStringLiteral("-print"), QStringLiteral("-quit")},
-                             false);
+    const Trace find = traceFind(directory, pattern);
 
     QVERIFY(run.output.isEmpty());
     QVERIFY(find.output.isEmpty());
@@ -230,7 +245,40 @@ void TestLookupCost::noMatchReadsNoMoreThanFind()
     QVERIFY2(reads >= 1 && reads <= findReads, run.lines.constData());
     // The listing was read to its end, and nothing in it looked at.
     QVERIFY(run.lines.contains("/* 0 entries */"));
-    QVERIFY2(run.statCount() == 0, run.lines.constData());
+    QVERIFY2(run.entryStats == 0, run.lines.constData());
+    QVERIFY2(run.statCount() <= find.statCount(), run.lines.constData());
+}
+
+void TestLookupCost::interruptedCallIsMadeAgain_data()
+{
+    QTest::addColumn<Interruption>("interruption");
+
+    QTest::newRow("first read of the listing") << Interruption{};
+    QTest::newRow("every read of a long listing, once") << Interruption{.when = "1+2", .large = true};
+    QTest::newRow("opening the directory") << Interruption{.call = "openat"};
+    QTest::newRow("the directory's own status") << Interruption{.call = "newfstatat"};
+    QTest::newRow("the match's status") << Interruption{.call = "newfstatat", .when = "2"};
+    QTest::newRow("an exact name's status") << Interruption{.call = "newfstatat", .exactName = true};
+}
+
+// The lookup finds what it finds uninterrupted: EINTR is neither the end of the
+// listing nor a miss.
+void TestLookupCost::interruptedCallIsMadeAgain()
+{
+    QFETCH(Interruption, interruption);
+    const QString directory = interruption.large ? m_large : m_small;
+    const QString target = directory + QStringLiteral("/target.dat");
+    const QString traced = interruption.exactName ? target : directory;
+    const QString inject = QStringLiteral("inject=%1:error=EINTR:when=%2")
+                               .arg(QLatin1String(interruption.call), QLatin1String(interruption.when));
+
+    // Only the calls on the traced path are shown, the probe's markers not among them.
+    const QString name = interruption.exactName ? target : directory + QStringLiteral("/target.da?");
+    const Trace run = trace(QStringLiteral(LOOKUPPROBE_PATH), {name}, false,
+                            {QStringLiteral("-P"), traced, QStringLiteral("-e"), inject});
+
+    QVERIFY2(run.lines.contains("EINTR (Interrupted system call) (INJECTED)"), run.lines.constData());
+    QCOMPARE(run.output, QString::number(TargetSize).toUtf8() + "байт");
 }
 
 QTEST_GUILESS_MAIN(TestLookupCost)

@@ -4,6 +4,9 @@
 
 using Platform::NamePattern;
 
+// As many stars as the name field takes, with one character to spare.
+constexpr int LongestStarRun = 32766;
+
 class TestNamePattern : public QObject
 {
     Q_OBJECT
@@ -36,6 +39,15 @@ void TestNamePattern::matches_data()
     QTest::newRow("many stars, no match")
         << QByteArray("*a*a*a*a*b") << QByteArray(64, 'a') << false;
     QTest::newRow("empty pattern") << QByteArray("") << QByteArray("a") << false;
+    QTest::newRow("run of stars is one star") << QByteArray("a***b") << QByteArray("axyb") << true;
+    QTest::newRow("run of stars matches the empty run") << QByteArray("a***b") << QByteArray("ab") << true;
+    QTest::newRow("longest run of stars, then a letter")
+        << QByteArray(LongestStarRun, '*') + "x" << QByteArray("abx") << true;
+    QTest::newRow("longest run of stars, letter missing")
+        << QByteArray(LongestStarRun, '*') + "x" << QByteArray("abc") << false;
+    QTest::newRow("runs of stars between letters")
+        << QByteArray(LongestStarRun, '*') + "a" + QByteArray(LongestStarRun, '*') + "b" << QByteArray("xaxb") << true;
+    QTest::newRow("bare run of stars") << QByteArray(LongestStarRun, '*') << QByteArray(".") << true;
 
     QTest::newRow("question one character") << QByteArray("a?c") << QByteArray("abc") << true;
     QTest::newRow("question not zero characters") << QByteArray("a?c") << QByteArray("ac") << false;

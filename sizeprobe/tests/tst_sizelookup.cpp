@@ -7,15 +7,18 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <functional>
-
-#include <dirent.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include "sizelookup.h"
+#include "testsupport.h"
 
 namespace {
+
+using TestSupport::CurrentDirectoryGuard;
+using TestSupport::firstListed;
 
 // Rows expecting no result: a real result is never empty.
 const QString NoResult;
@@ -25,49 +28,25 @@ constexpr qint64 SparseSize = 5 * GiB + 3;
 constexpr int NameMax = 255;
 constexpr int PathMaxPlus = 3000;
 constexpr uid_t NobodyUid = 65534;
+const QByteArray HiddenTarget = "../closed/file";
+constexpr qint64 NtfsImageSize = 16 << 20;
+constexpr long FuseMagic = 0x65735546;
+constexpr int ToolTimeoutMs = 60000;
+
+QString repeated(const char *text, int times)
+{
+    return QString::fromUtf8(text).repeated(times);
+}
+
+// Names longer than d_name's 256 bytes, as NTFS holds them: 255 UTF-16 units at most.
+const QString LongEndingInZ = QLatin1Char('a') + repeated("Я", 199) + QLatin1Char('Z');
+const QString LongCyrillic = QLatin1Char('b') + repeated("Я", 200);
+const QString LongestEuros = repeated("€", 255);
+const QString LongEmoji = QLatin1Char('d') + repeated("😀", 127);
 
 QString bytes(qint64 size)
 {
     return QString::number(size) + QStringLiteral("байт");
-}
-
-// Makes `path` the current directory for one scope, and restores the previous one.
-class CurrentDirectoryGuard
-{
-public:
-    explicit CurrentDirectoryGuard(const QString &path)
-        : m_saved(QDir::currentPath()), m_changed(QDir::setCurrent(path))
-    {
-    }
-    ~CurrentDirectoryGuard() { QDir::setCurrent(m_saved); }
-
-    CurrentDirectoryGuard(const CurrentDirectoryGuard &) = delete;
-    CurrentDirectoryGuard &operator=(const CurrentDirectoryGuard &) = delete;
-
-    bool changed() const { return m_changed; }
-
-private:
-    QString m_saved;
-    bool m_changed;
-};
-
-// The first entry of `directory` that the file system lists and `wanted` accepts,
-// read with readdir: the lookup has to agree with the real listing order.
-QByteArray firstListed(const QString &directory, const std::function<bool(const QByteArray &)> &wanted)
-{
-    DIR *stream = opendir(QFile::encodeName(directory).constData());
-    if (!stream)
-        return {};
-    QByteArray found;
-    while (const dirent *entry = readdir(stream)) {
-        const QByteArray name(entry->d_name);
-        if (wanted(name)) {
-            found = name;
-            break;
-        }
-    }
-    closedir(stream);
-    return found;
 }
 
 // What an entry shows, told by Qt's file information: a directory 0, anything else
@@ -110,12 +89,20 @@ private slots:
     void firstListedEntry();
     void unreadableDirectories_data();
     void unreadableDirectories();
+    void longNames_data();
+    void longNames();
+    void cleanupTestCase();
 
 private:
     QString fixturePath(const QString &name) const { return m_fixture.filePath(name); }
 
     QTemporaryDir m_fixture;
     std::optional<QTemporaryDir> m_tmpfs;
+
+    void mountNtfs();
+    QTemporaryDir m_ntfsArea;
+    QString m_ntfs;
+    QString m_ntfsUnavailable;
 };
 
 void TestSizeLookup::initTestCase()
@@ -204,7 +191,7 @@ void TestSizeLookup::lookup_data()
     inside("link to file", QStringLiteral("link-to-file"), bytes(1024));
     inside("link to directory", QStringLiteral("link-to-dir"), bytes(0));
     inside("dangling link", QStringLiteral("dangling"), bytes(14));
-    inside("link loop", QStringLiteral("loop"), NoResult);
+    inside("link loop", QStringLiteral("loop"), bytes(4));
     inside("link loop as directory", QStringLiteral("loop/x"), NoResult);
     inside("link loop listed", QStringLiteral("loop/*"), NoResult);
     inside("FIFO", QStringLiteral("pipe"), bytes(0));
@@ -226,7 +213,7 @@ void TestSizeLookup::lookup_data()
     inside("link to file by pattern", QStringLiteral("link-to-f*"), bytes(1024));
     inside("link to directory by pattern", QStringLiteral("link-to-d*"), bytes(0));
     inside("dangling link by pattern", QStringLiteral("dangl*"), bytes(14));
-    inside("link loop by pattern", QStringLiteral("loo?"), NoResult);
+    inside("link loop by pattern", QStringLiteral("loo?"), bytes(4));
     inside("control character by pattern", QStringLiteral("ctl?name"), bytes(4));
     inside("longest name by pattern", QString(NameMax - 1, QLatin1Char('n')) + QLatin1Char('?'), bytes(8));
     inside("star in a directory is literal", QStringLiteral("d*r/f.txt"), bytes(2));
@@ -294,15 +281,13 @@ void TestSizeLookup::firstListedEntry_data()
     QTest::addColumn<QByteArray>("expectedEntry");
 
     const auto anyName = [](const QByteArray &) { return true; };
-    // The lookup passes over a link loop, having no size to show for it.
-    const auto showable = [](const QByteArray &name) { return name != "loop"; };
     const auto text = [](const QByteArray &name) { return name.endsWith(".txt"); };
     const QString root = m_fixture.path();
     const QString tmpfs = m_tmpfs->path();
     const QString descriptors = QStringLiteral("/proc/self/fd");
 
-    QTest::newRow("bare star") << root << QStringLiteral("*") << firstListed(root, showable);
-    QTest::newRow("many stars") << root << QStringLiteral("*").repeated(10000) << firstListed(root, showable);
+    QTest::newRow("bare star") << root << QStringLiteral("*") << firstListed(root, anyName);
+    QTest::newRow("many stars") << root << QStringLiteral("*").repeated(10000) << firstListed(root, anyName);
     QTest::newRow("star and extension") << root << QStringLiteral("*.txt") << firstListed(root, text);
     QTest::newRow("bare star on tmpfs") << tmpfs << QStringLiteral("*") << firstListed(tmpfs, anyName);
     QTest::newRow("several files on tmpfs") << tmpfs << QStringLiteral("f?") << firstListed(tmpfs, [](const QByteArray &name) {
@@ -342,6 +327,9 @@ void TestSizeLookup::unreadableDirectories_data()
     // An exact name needs no listing.
     QTest::newRow("in a search-only directory") << QStringLiteral("searchonly/file") << bytes(6);
     QTest::newRow("search-only directory listed") << QStringLiteral("searchonly/f*") << NoResult;
+    // A link whose target the user may not reach shows its own length, as a dangling one.
+    QTest::newRow("link into a closed directory") << QStringLiteral("open/secret") << bytes(HiddenTarget.size());
+    QTest::newRow("link into a closed directory listed") << QStringLiteral("open/secr*") << bytes(HiddenTarget.size());
 }
 
 void TestSizeLookup::unreadableDirectories()
@@ -367,6 +355,7 @@ void TestSizeLookup::unreadableDirectories()
         QVERIFY(writeFile(path + QStringLiteral("/file"), 6));
         QVERIFY(chmod(QFile::encodeName(path).constData(), directory.mode) == 0);
     }
+    QVERIFY(symlink(HiddenTarget.constData(), QFile::encodeName(area.filePath(QStringLiteral("open/secret"))).constData()) == 0);
 
     QProcess child;
     child.setWorkingDirectory(area.path());
@@ -388,6 +377,97 @@ void TestSizeLookup::unreadableDirectories()
     // Let the temporary directory go away again.
     for (const auto &directory : directories)
         chmod(QFile::encodeName(area.filePath(QString::fromLatin1(directory.name))).constData(), 0755);
+}
+
+// The test's own NTFS image, mounted through ntfs-3g, a FUSE file system as users have
+// it on shared disks; FUSE passes names of up to 1024 bytes.
+void TestSizeLookup::mountNtfs()
+{
+    if (!QFileInfo::exists(QStringLiteral("/dev/fuse"))) {
+        m_ntfsUnavailable = QStringLiteral("/dev/fuse is missing, so no FUSE file system can be mounted here");
+        return;
+    }
+    if (geteuid() != 0) {
+        m_ntfsUnavailable = QStringLiteral("mounting an NTFS image through ntfs-3g needs root");
+        return;
+    }
+    const auto run = [](const QString &tool, const QStringList &arguments) {
+        const QString program = QStandardPaths::findExecutable(tool, {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin"),
+                                                                       QStringLiteral("/sbin"), QStringLiteral("/bin")});
+        if (program.isEmpty())
+            return tool + QStringLiteral(" is missing (package ntfs-3g)");
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(program, arguments);
+        if (!process.waitForFinished(ToolTimeoutMs) || process.exitStatus() != QProcess::NormalExit
+            || process.exitCode() != 0)
+            return tool + QStringLiteral(" failed: ") + QString::fromLocal8Bit(process.readAll());
+        return QString();
+    };
+
+    QVERIFY(m_ntfsArea.isValid());
+    const QString image = m_ntfsArea.filePath(QStringLiteral("ntfs.img"));
+    const QString mountPoint = m_ntfsArea.filePath(QStringLiteral("mnt"));
+    QFile imageFile(image);
+    QVERIFY(imageFile.open(QIODevice::WriteOnly) && imageFile.resize(NtfsImageSize));
+    imageFile.close();
+    QVERIFY(QDir().mkdir(mountPoint));
+
+    QString failure = run(QStringLiteral("mkntfs"), {QStringLiteral("-F"), QStringLiteral("-Q"), QStringLiteral("-q"), image});
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    // ntfs-3g returns once the file system is mounted, leaving its daemon behind.
+    failure = run(QStringLiteral("ntfs-3g"), {image, mountPoint});
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    m_ntfs = mountPoint;
+    struct statfs mounted {};
+    QVERIFY(statfs(QFile::encodeName(mountPoint).constData(), &mounted) == 0 && mounted.f_type == FuseMagic);
+
+    const struct { const QString &name; qint64 size; } files[] = {
+        {LongEndingInZ, 1}, {LongCyrillic, 2}, {LongestEuros, 3}, {LongEmoji, 4},
+    };
+    for (const auto &file : files)
+        QVERIFY2(writeFile(m_ntfs + QLatin1Char('/') + file.name, file.size), qPrintable(file.name));
+}
+
+void TestSizeLookup::longNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("star then the last letter") << QStringLiteral("*Z") << bytes(1);
+    QTest::newRow("question for the last letter") << LongEndingInZ.chopped(1) + QLatin1Char('?') << bytes(1);
+    // Those bytes end inside its 128th letter.
+    QTest::newRow("a long name's first 256 bytes are no match") << QLatin1Char('b') + repeated("Я", 127) + QLatin1Char('?')
+                                                         << NoResult;
+    QTest::newRow("long exact name") << LongCyrillic << bytes(2);
+    QTest::newRow("longest name by pattern") << repeated("€", 254) + QLatin1Char('?') << bytes(3);
+    QTest::newRow("question for each emoji") << QLatin1Char('d') + QString(127, QLatin1Char('?')) << bytes(4);
+}
+
+// A listed name is matched in full, however far it runs past d_name's declared size.
+void TestSizeLookup::longNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+
+    if (m_ntfs.isEmpty() && m_ntfsUnavailable.isEmpty())
+        mountNtfs();
+    if (!m_ntfsUnavailable.isEmpty())
+        QSKIP(qPrintable(m_ntfsUnavailable));
+    QVERIFY(!m_ntfs.isEmpty());
+
+    QCOMPARE(lookupSize(m_ntfs + QLatin1Char('/') + name).value_or(NoResult), expected);
+}
+
+void TestSizeLookup::cleanupTestCase()
+{
+    if (m_ntfs.isEmpty())
+        return;
+    // A mount that is still busy goes as soon as nothing uses it.
+    if (umount2(QFile::encodeName(m_ntfs).constData(), 0) != 0) {
+        qWarning() << "unmounting" << m_ntfs << "failed:" << qt_error_string(errno) << "- detaching it";
+        umount2(QFile::encodeName(m_ntfs).constData(), MNT_DETACH);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSizeLookup)

@@ -16,6 +16,8 @@ import time
 
 SCREEN = "1600x1000x24"
 WINDOW_TIMEOUT = 10.0
+# How long a window manager may take to put a frame where it stays.
+SETTLE_TIMEOUT = 5.0
 
 
 class Error(Exception):
@@ -309,6 +311,18 @@ class Session:
         x, y, w, h = self.geometry(window)
         left, right, top, bottom = self.extents(window)
         return (x - left, y - top, w + left + right, h + top + bottom)
+
+    def settled_outer(self, window, timeout=SETTLE_TIMEOUT):
+        """The outer rectangle once it stops changing."""
+        last = [None]
+
+        def steady():
+            now = self.outer(window)
+            same = now == last[0]
+            last[0] = now
+            return same
+        wait_for(steady, timeout, "the frame to settle", interval=0.15)
+        return last[0]
 
     def title(self, window):
         return self.xdotool("getwindowname", window).rstrip("\n")

@@ -18,9 +18,12 @@ BOX_TITLE = placekeeper.BOX_TITLE
 DESIGNED = placekeeper.FRAME
 DESIGNED_BYTES = placekeeper.FRAME_BYTES
 RECORD_SIZE = placekeeper.RECORD_SIZE
-SETTLE_TIMEOUT = 5.0
+SETTLE_TIMEOUT = harness.SETTLE_TIMEOUT
 INT_MIN = -2 ** 31
 INT_MAX = 2 ** 31 - 1
+SCREEN = tuple(int(v) for v in harness.SCREEN.split("x")[:2])
+# How much of a title bar a window keeps on a screen at the least.
+MINIMUM_VISIBLE_TITLE_WIDTH = 100
 
 
 def record(bounds):
@@ -107,16 +110,7 @@ class PlacekeeperTest(unittest.TestCase):
         return outer
 
     def settled_outer(self, window):
-        """The outer frame once it stops changing."""
-        last = [None]
-
-        def steady():
-            now = self.session.outer(window)
-            same = now == last[0]
-            last[0] = now
-            return same
-        harness.wait_for(steady, SETTLE_TIMEOUT, "the frame to settle", interval=0.15)
-        return last[0]
+        return self.session.settled_outer(window)
 
     def close_by_wm(self, window, how="wmctrl"):
         if how == "wmctrl":
@@ -279,22 +273,40 @@ class Openbox(PlacekeeperTest):
         self.assertEqual(self.stored(), record(here))
         self.assertEqual(self.stored(other), record(there))
 
-    def test_extreme_records_are_applied_as_far_as_x_allows(self):
+    def test_records_out_of_reach_open_within_reach_and_are_written_as_shown(self):
         for bounds in ((INT_MIN, INT_MIN, INT_MIN, INT_MIN), (INT_MAX, INT_MAX, INT_MAX, INT_MAX), (0, 0, 0, 0),
-                       (1, 1, 1, 1), (-100000, -100000, -100000, -100000), (INT_MIN, INT_MAX, 0, 1)):
+                       (1, 1, 1, 1), (-100000, -100000, -100000, -100000), (INT_MIN, INT_MAX, 0, 1),
+                       (-32768, -32768, 400, 300), (100000, -100000, 500, 400), (1700, 1100, 316, 243)):
             with self.subTest(bounds=bounds):
                 self.put(record(bounds))
                 proc = self.start()
                 window = self.main_window(proc)
                 outer = self.settled_outer(window)
-                x, y, width, height = outer
-                self.assertTrue(-32768 <= x <= 32767 and -32768 <= y <= 32767, outer)
-                self.assertTrue(1 <= width <= 65535 and 1 <= height <= 65535, outer)
-                # Too small or too far off screen to grab: the window manager still closes it.
+                self.assert_within_reach(window, outer)
                 self.close_by_wm(window)
                 self.assert_exits(proc)
                 self.assertEqual(len(self.stored()), RECORD_SIZE)
                 self.assertEqual(self.stored(), record(outer))
+
+    def test_records_partly_off_screen_but_within_reach_come_back_to_the_pixel(self):
+        # Each one placekeeper itself wrote after opening an out-of-reach record.
+        for bounds in ((-300, 0, 400, 300), (1440, 900, 1600, 1000), (0, 0, 1600, 1000)):
+            with self.subTest(bounds=bounds):
+                self.put(record(bounds))
+                self.run_once(bounds)
+                self.assertEqual(self.stored(), record(bounds))
+
+    def assert_within_reach(self, window, outer):
+        """No larger than the screen, and enough of the title bar on it to take hold of."""
+        x, y, width, height = outer
+        screen_width, screen_height = SCREEN
+        self.assertLessEqual(width, screen_width, outer)
+        self.assertLessEqual(height, screen_height, outer)
+        title_height = self.session.extents(window)[2]
+        self.assertGreater(title_height, 0)
+        self.assertTrue(0 <= y and y + title_height <= screen_height, outer)
+        on_screen = min(x + width, screen_width) - max(x, 0)
+        self.assertGreaterEqual(on_screen, min(width, MINIMUM_VISIBLE_TITLE_WIDTH), outer)
 
     def test_scale_factor_two_settles_once_and_never_drifts(self):
         scale = {"QT_SCALE_FACTOR": "2"}
@@ -385,6 +397,20 @@ class OpenboxErrors(PlacekeeperTest):
         self.assert_exits(proc)
         self.assertEqual(self.stored(), DESIGNED_BYTES)
         self.assertEqual(os.stat(self.size_dat()).st_mode & 0o7777, 0o200)
+
+    def test_deleted_start_directory_refuses_the_close(self):
+        start = os.path.realpath(tempfile.mkdtemp(prefix="placekeeper-"))
+        self.addCleanup(shutil.rmtree, start, ignore_errors=True)
+        root_had_one = os.path.lexists("/size.dat")
+        proc = self.start(directory=start)
+        window = self.main_window(proc)
+        os.rmdir(start)
+        for _ in range(2):
+            self.assert_refused_close(
+                proc, window, f'Cannot create file "{self.size_dat(start)}". No such file or directory.')
+        if not root_had_one:
+            self.assertFalse(os.path.lexists("/size.dat"), "the record went to /")
+        self.session.end(proc)
 
     def test_failing_write_keeps_the_old_record(self):
         bounds = (60, 70, 340, 260)

@@ -1,7 +1,6 @@
 """sizeprobe as a user meets it: the real program under Xvfb, driven with xdotool."""
 
 import os
-import subprocess
 import unittest
 
 import harness
@@ -30,12 +29,6 @@ def make_fixture(root):
     os.mkfifo(os.path.join(root, "fifo"))
     with open(os.path.join(root, "sparse"), "wb") as f:
         f.truncate(5 * 1024 ** 3 + 3)
-
-
-def first_listed(directory):
-    """The first entry the file system lists, "." included, as `ls -f` shows the order."""
-    out = subprocess.run(["ls", "-f", "-a", directory], check=True, capture_output=True).stdout
-    return out.decode().split("\n")[0]
 
 
 class Probe:
@@ -105,8 +98,12 @@ class Window(unittest.TestCase):
                 session.screenshot(os.path.join(artifacts, "sizeprobe.png"), probe.window)
 
 
-class Lookup(unittest.TestCase):
-    """Every kind of name, by the real program; each miss keeps what Edit2 held."""
+class FixtureProbe(unittest.TestCase):
+    """One sizeprobe over the fixture for the whole class.
+
+    What crosses the window: the name as the field holds it, pasted or typed, and the
+    result as the field shows it. Which entry a name finds is the lookup's own table
+    (sizeprobe.sizelookup)."""
 
     @classmethod
     def setUpClass(cls):
@@ -123,64 +120,43 @@ class Lookup(unittest.TestCase):
     def tearDown(self):
         self.assertTrue(self.probe.alive(), "sizeprobe ended")
 
+
+class Lookup(FixtureProbe):
     def test_names(self):
-        root = self.root
         cases = [
             ("kilo.bin", "1024байт"),
-            (os.path.join(root, "kilo.bin"), "1024байт"),
-            ("sub/inner.txt", "19байт"),
-            ("./sub/../a.txt", "17байт"),
-            ("*.bin", "1024байт"),
+            (os.path.join(self.root, "kilo.bin"), "1024байт"),
             ("kil?.b?n", "1024байт"),
-            ("sub/*", None),  # the first entry of sub's listing: computed below
-            (".hidden", "5байт"),
-            (".hid*", "5байт"),
             ("sub", "0байт"),
-            (root, "0байт"),
-            ("empty", "0байт"),
             ("sparse", f"{5 * 1024 ** 3 + 3}байт"),
             ("a b c.txt", "7байт"),
             ("a b*", "7байт"),
             ("файл.txt", "11байт"),
-            ("фай?.txt", "11байт"),
-            ("[ab].txt", "13байт"),
             ("[ab]*", "13байт"),
-            ("link-to-file", "1024байт"),
-            ("dangling", f"{len('does-not-exist-anywhere')}байт"),
-            ("fifo", "0байт"),
-            ("fif?", "0байт"),
-            ("/dev/null", "0байт"),
-            ("/proc/self/status", "0байт"),
         ]
-        listed = first_listed(os.path.join(root, "sub"))
-        expected_sub = "0байт" if listed in (".", "..") else "19байт"
         for name, expected in cases:
             with self.subTest(name=name):
-                self.assertEqual(self.probe.look_up(name), expected or expected_sub)
+                self.assertEqual(self.probe.look_up(name), expected)
 
-    def test_bare_star_shows_the_first_listed_entry(self):
-        listed = first_listed(self.root)
-        size = 0 if listed in (".", "..", "sub") else os.stat(os.path.join(self.root, listed)).st_size
-        self.assertEqual(self.probe.look_up("*"), f"{size}байт")
 
+class Typing(FixtureProbe):
     def test_typed_cyrillic_name(self):
         self.assertEqual(self.probe.look_up("файл.txt", typed=True), "11байт")
+        self.assertEqual(self.probe.look_up("фай?.txt", typed=True), "11байт")
 
+
+class Misses(FixtureProbe):
     def test_misses_keep_the_result(self):
         self.assertEqual(self.probe.look_up("kilo.bin"), "1024байт")
         misses = [
             "",
             "no-such-file",
             "*.none",
-            "KILO.BIN",
-            "nodir/kilo.bin",
-            "nodir/*",
-            "kilo.bin/x",
-            "kilo.bin/*",
-            "x" * 5000,
-            "d/" * 3000 + "*",
+            # The field's text is taken as it stands: blanks are part of the name.
+            " kilo.bin",
+            "kilo.bin ",
             "kilo\tbin",
-            "/proc/self/fd/*/x",
+            "x" * 5000,
         ]
         for name in misses:
             with self.subTest(name=name[:40]):

@@ -2,13 +2,14 @@
 
 // What the QtTest suites share: driving a widget as a user would, the error box a
 // handler's failure brings up, the current directory for one scope, the file system's
-// own listing order, and a bounds record as bytes.
+// own listing order, a bounds record as bytes, and another program's lock on a file.
 
 #include <QApplication>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QProcess>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -109,5 +110,44 @@ inline QByteArray recordBytes(std::int32_t left, std::int32_t top, std::int32_t 
         qToLittleEndian(fields[i], bytes.data() + i * sizeof(std::int32_t));
     return bytes;
 }
+
+// The same for anything with the record's four fields, as TFormBounds has them.
+template <typename Bounds>
+QByteArray recordBytes(const Bounds &bounds)
+{
+    return recordBytes(bounds.Left, bounds.Top, bounds.Width, bounds.Height);
+}
+
+// Holds an flock(2) on a file from another process, as another program would.
+class LockHolder
+{
+public:
+    static constexpr int TimeoutMs = 10000;
+
+    explicit LockHolder(const QString &path)
+    {
+        m_process.start(QStringLiteral("flock"),
+                        { QStringLiteral("-n"), path, QStringLiteral("sh"), QStringLiteral("-c"),
+                          QStringLiteral("echo locked; exec cat") });
+    }
+    ~LockHolder()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(TimeoutMs)) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+    LockHolder(const LockHolder &) = delete;
+    LockHolder &operator=(const LockHolder &) = delete;
+
+    bool waitLocked()
+    {
+        return m_process.waitForReadyRead(TimeoutMs) && m_process.readAll().startsWith("locked");
+    }
+
+private:
+    QProcess m_process;
+};
 
 } // namespace TestSupport
