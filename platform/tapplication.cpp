@@ -45,7 +45,7 @@ int &selectingPlatform(int &argc)
 }
 
 // Looking an icon up in the theme reads the theme's index and probes its every folder,
-// about 8 ms, a quarter of the start-up; the windows get their icon once the first of
+// about 7 ms, a quarter of the start-up; the windows get their icon once the first of
 // them has been painted. Setting the application's icon gives it to every window.
 class WindowIconAfterFirstExpose : public QObject
 {
