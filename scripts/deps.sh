@@ -17,7 +17,7 @@ test_packages=(
     strace util-linux ntfs-3g python3 desktop-file-utils
     acl attr e2fsprogs mount
     dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi
-    lintian devscripts appstream reuse librsvg2-bin locales
+    lintian devscripts appstream reuse man-db librsvg2-bin locales
 )
 # A Russian session for the tests of the toolkit's translated texts.
 test_locales=(ru_RU.UTF-8)
