@@ -1,5 +1,8 @@
-# One Debian package with the three programs, their desktop entries and icons:
-# `cpack -G DEB` in the build directory.
+# SPDX-FileCopyrightText: 2026 The window-trio developers
+# SPDX-License-Identifier: MIT
+
+# One Debian package with the three programs and their data (data/): `cpack -G DEB` in
+# the build directory.
 
 set(PACKAGE_MAINTAINER "Maintainers <maintainers@example.invalid>" CACHE STRING
     "Maintainer field of the Debian package")
@@ -18,8 +21,42 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 # The libraries come from dpkg-shlibdeps; the designed font is a file Qt looks up by
-# name, which no library dependency brings.
+# name, and the SVG plugins that draw the window icons are loaded by Qt, which no
+# library dependency brings. Qt's translations put its own texts in the user's language.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, libqt6svg6")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+
+# gzip -9n: the smallest file, and no time stamp in it, so that two builds give the same bytes.
+function(gzip_file source output)
+    add_custom_command(OUTPUT ${output}
+        COMMAND sh -c "gzip -9n < \"$0\" > \"$1\"" ${source} ${output}
+        DEPENDS ${source} VERBATIM)
+endfunction()
+
+# The package's copyright file, machine-readable, made from LICENSE: its copyright line
+# and the licence's text; and its changelog.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
+if(NOT licence MATCHES "^MIT License\n\nCopyright \\(c\\) ([^\n]+)\n\n(.*[^\n])\n*$")
+    message(FATAL_ERROR "LICENSE is not the MIT licence with one copyright line")
+endif()
+set(copyright_holder "${CMAKE_MATCH_1}")
+string(REGEX REPLACE "\n\n" "\n.\n" licence_text "${CMAKE_MATCH_2}")
+string(REPLACE "\n" "\n " licence_text " ${licence_text}")
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/debian/copyright CONTENT [=[
+Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: @PROJECT_NAME@
+
+Files: *
+Copyright: @copyright_holder@
+License: MIT
+@licence_text@
+]=] @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/data/debian/changelog.in ${PROJECT_BINARY_DIR}/debian/changelog @ONLY)
+gzip_file(${PROJECT_BINARY_DIR}/debian/changelog ${PROJECT_BINARY_DIR}/debian/changelog.gz)
+add_custom_target(package_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog.gz)
+install(FILES ${PROJECT_BINARY_DIR}/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The package is made from the project's own tree, which makes it native to Debian.
+install(FILES ${PROJECT_BINARY_DIR}/debian/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 include(CPack)

@@ -1,7 +1,13 @@
+// SPDX-FileCopyrightText: 2026 The window-trio developers
+// SPDX-License-Identifier: MIT
+
 #include "tapplication.h"
 
 #include <QClipboard>
 #include <QFileInfo>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QShortcut>
 #include <QMessageBox>
 #include <QPushButton>
@@ -38,11 +44,66 @@ int &selectingPlatform(int &argc)
     return argc;
 }
 
+// Looking an icon up in the theme reads the theme's index and probes its every folder,
+// about 7 ms, a quarter of the start-up; the windows get their icon once the first of
+// them has been painted. Setting the application's icon gives it to every window.
+class WindowIconAfterFirstExpose : public QObject
+{
+public:
+    WindowIconAfterFirstExpose(const QString &name, QObject *parent)
+        : QObject(parent)
+        , m_name(name)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose) {
+            QCoreApplication::instance()->removeEventFilter(this);
+            QMetaObject::invokeMethod(this, &WindowIconAfterFirstExpose::apply, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    void apply()
+    {
+        // The compiled-in icon, so that a build that is not installed shows it too.
+        const QIcon fallback(QStringLiteral(":/icon/%1.svg").arg(m_name));
+        QApplication::setWindowIcon(QIcon::fromTheme(m_name, fallback));
+        deleteLater();
+    }
+
+    QString m_name;
+};
+
 } // namespace
 
-TApplication::TApplication(int &argc, char **argv)
+bool wantsToolkitTranslation(const QStringList &uiLanguages)
+{
+    if (uiLanguages.isEmpty())
+        return false;
+    const QString first = uiLanguages.first();
+    const QString language = first.left(first.indexOf(QLatin1Char('-')));
+    return language != QLatin1String("C") && language != QLatin1String("en");
+}
+
+TApplication::TApplication(int &argc, char **argv, const QString &desktopName)
     : m_app(selectingPlatform(argc), argv)
 {
+    // A compositor or a dock matches the windows to the desktop entry by this name.
+    QGuiApplication::setDesktopFileName(desktopName);
+    const QLocale locale;
+    if (wantsToolkitTranslation(locale.uiLanguages())
+        && m_toolkitTranslation.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(&m_toolkitTranslation);
+        // A right-to-left language's translation would mirror the designed forms.
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    }
+    new WindowIconAfterFirstExpose(desktopName, &m_app);
 }
 
 TApplication::~TApplication() = default;

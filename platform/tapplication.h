@@ -1,7 +1,12 @@
+// SPDX-FileCopyrightText: 2026 The window-trio developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 #include <QApplication>
 #include <QString>
+#include <QStringList>
+#include <QTranslator>
 
 #include <exception>
 #include <stdexcept>
@@ -17,12 +22,19 @@ class TForm;
 
 namespace Platform {
 
+// Whether Qt's own texts need a translation for a user whose languages, most wanted
+// first, are these (QLocale::uiLanguages()). They are written in English, so an English
+// or C locale needs none.
+bool wantsToolkitTranslation(const QStringList &uiLanguages);
+
 // The application object: starts Qt, shows the main window, runs the message loop,
 // and reports an error that leaves a handler in the error box.
 class TApplication
 {
 public:
-    TApplication(int &argc, char **argv);
+    // desktopName: the program's desktop entry without ".desktop", which is also the
+    // name of its icon in the theme and, under ":/icon/", of the icon compiled in.
+    TApplication(int &argc, char **argv, const QString &desktopName);
     ~TApplication();
 
     TApplication(const TApplication &) = delete;
@@ -45,6 +57,7 @@ public:
 
 private:
     QApplication m_app;
+    QTranslator m_toolkitTranslation;
     std::unique_ptr<TForm> m_mainForm;
 };
 

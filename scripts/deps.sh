@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The window-trio developers
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages that a step needs and the machine lacks.
 # Usage: scripts/deps.sh build|test
 set -euo pipefail
@@ -7,7 +9,7 @@ build_packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
     libbenchmark-dev
-    fonts-liberation2
+    fonts-liberation2 libqt6svg6 qt6-translations-l10n
     dpkg-dev file
 )
 test_packages=(
@@ -15,16 +17,40 @@ test_packages=(
     strace util-linux ntfs-3g python3 desktop-file-utils
     acl attr e2fsprogs mount
     dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi
+    lintian devscripts appstream reuse man-db librsvg2-bin locales
     # The window managers the outer frame is checked under; kwin draws no frame without
     # a decoration. stress-ng loads the machine beside one of those checks.
     awesome twm kwin-x11 kwin-style-breeze xfwm4 mutter i3-wm fvwm stress-ng
 )
+# A Russian session for the tests of the toolkit's translated texts.
+test_locales=(ru_RU.UTF-8)
 
 case "${1:-}" in
-    build) wanted=("${build_packages[@]}") ;;
-    test) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
+    build) wanted=("${build_packages[@]}"); locales=() ;;
+    test) wanted=("${build_packages[@]}" "${test_packages[@]}"); locales=("${test_locales[@]}") ;;
     *) echo "usage: $0 build|test" >&2; exit 2 ;;
 esac
+
+sudo=()
+[ "$(id -u)" -ne 0 ] && sudo=(sudo)
+
+# Generated through /etc/locale.gen, so that a later locale-gen keeps them.
+ensure_locales() {
+    local wanted_locale generate=0
+    for wanted_locale in "${locales[@]}"; do
+        # locale -a spells ru_RU.UTF-8 as ru_RU.utf8.
+        if ! locale -a | grep -qx "${wanted_locale/UTF-8/utf8}"; then
+            echo "Generating locale $wanted_locale"
+            "${sudo[@]}" sed -i "s/^# *\($wanted_locale UTF-8\)/\1/" /etc/locale.gen
+            grep -qx "$wanted_locale UTF-8" /etc/locale.gen \
+                || echo "$wanted_locale UTF-8" | "${sudo[@]}" tee -a /etc/locale.gen >/dev/null
+            generate=1
+        fi
+    done
+    if [ "$generate" -eq 1 ]; then
+        "${sudo[@]}" locale-gen
+    fi
+}
 
 missing=()
 for package in "${wanted[@]}"; do
@@ -32,11 +58,10 @@ for package in "${wanted[@]}"; do
         missing+=("$package")
     fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-echo "Installing: ${missing[*]}"
-sudo=()
-[ "$(id -u)" -ne 0 ] && sudo=(sudo)
-export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -q
-"${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "${missing[@]}" </dev/null
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -q
+    "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "${missing[@]}" </dev/null
+fi
+ensure_locales

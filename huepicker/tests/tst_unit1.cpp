@@ -311,7 +311,7 @@ void TestUnit1::programmaticChanges()
 int main(int argc, char *argv[])
 {
     // The application object the program itself runs with.
-    Platform::TApplication application(argc, argv);
+    Platform::TApplication application(argc, argv, QStringLiteral("huepicker"));
     TestUnit1 test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -197,12 +197,14 @@ class Session(harness.Session):
 class ProgramTest(unittest.TestCase):
     """One program started in an accessible desktop session for the whole class.
 
-    A subclass names the program and its window's caption, and may override
-    working_directory() to lay out what the program starts in, and read_start() to take
-    what the tree shows before any test touches it (kept as `at_start`)."""
+    A subclass names the program and its window's caption, may add to the program's
+    environment, and may override working_directory() to lay out what the program starts
+    in, and read_start() to take what the tree shows before any test touches it (kept as
+    `at_start`)."""
 
     program = None
     caption = None
+    environment = {}
 
     @classmethod
     def working_directory(cls):
@@ -217,7 +219,7 @@ class ProgramTest(unittest.TestCase):
         cls.session = Session(wm="openbox")
         try:
             cls.cwd = cls.working_directory()
-            cls.proc = cls.session.start(harness.program(cls.program), cwd=cls.cwd)
+            cls.proc = cls.session.start(harness.program(cls.program), cwd=cls.cwd, extra_env=cls.environment)
             cls.window = cls.session.wait_window(cls.caption, pid=cls.proc.pid)
             cls.app = cls.session.application(cls.proc)
             cls.at_start = cls.read_start()

@@ -1,7 +1,12 @@
+# SPDX-FileCopyrightText: 2026 The window-trio developers
+# SPDX-License-Identifier: MIT
+
 """What a user gets: `cmake --install` into a staging directory and the Debian package,
-each installed program started under Xvfb with openbox."""
+each installed program started under Xvfb with openbox; and what the Debian tools, the
+AppStream validator and the REUSE linter say of them and of the sources."""
 
 import configparser
+import gzip
 import json
 import os
 import re
@@ -13,18 +18,32 @@ import xml.etree.ElementTree as ElementTree
 import harness
 
 SVG_NAMESPACE = "{http://www.w3.org/2000/svg}"
-# Named here on top of what dpkg-shlibdeps finds: a look-up can miss a library, and the
-# font is a file that no library brings.
-REQUIRED_DEPENDENCIES = ("libqt6widgets6", "libqt6gui6", "libqt6core6", "fonts-liberation2")
+XML_LANG = "{http://www.w3.org/XML/1998/namespace}lang"
+# Named here on top of what dpkg-shlibdeps finds: a look-up can miss a library, the font
+# is a file that no library brings, and Qt loads the SVG plugins that draw the icons.
+REQUIRED_DEPENDENCIES = ("libqt6widgets6", "libqt6gui6", "libqt6core6", "fonts-liberation2", "libqt6svg6")
+RECOMMENDED = ("qt6-translations-l10n",)
+PACKAGE = "window-trio"
+DOCS = {"share/doc/window-trio/copyright", "share/doc/window-trio/changelog.gz"}
+# lintian --pedantic --display-info: the tags that stand, each for its reason (README).
+# The fortify check looks for calls to the checked libc functions; every call the
+# programs make either has a size the compiler proved, or writes through a pointer
+# whose object size it cannot know, so none is left to check at run time.
+STANDING_LINTIAN_TAGS = {"I: window-trio: hardening-no-fortify-functions [usr/bin/placekeeper]"}
+# Debian 12's C start files carry no control-flow protection marking, so no program
+# linked there gets it, whatever it was compiled with. Fortification is read from the
+# compile commands instead (see above).
+HARDENING_CHECK = ("hardening-check", "--nocfprotection", "--nofortify")
 
 
 def manifest():
-    """[(program, window title)] of every delivered program, as the build lists them."""
+    """[(program, window title, AppStream id)] of every delivered program, as the build
+    lists them."""
     path = os.environ.get("DELIVERY_MANIFEST")
     if not path:
         raise harness.Error("set DELIVERY_MANIFEST to the build's delivery.json")
     with open(path, encoding="utf-8") as f:
-        return [(p["name"], p["title"]) for p in json.load(f)["programs"]]
+        return [(p["name"], p["title"], p["appstream_id"]) for p in json.load(f)["programs"]]
 
 
 def tool(name):
@@ -51,11 +70,19 @@ def files_under(root):
 
 
 def expected_files(programs):
-    files = set()
-    for program, _ in programs:
+    files = set(DOCS)
+    for program, _, appstream_id in programs:
         files |= {f"bin/{program}", f"share/applications/{program}.desktop",
-                  f"share/icons/hicolor/scalable/apps/{program}.svg"}
+                  f"share/icons/hicolor/scalable/apps/{program}.svg", f"share/man/man1/{program}.1.gz",
+                  f"share/metainfo/{appstream_id}.metainfo.xml"}
     return files
+
+
+def licence():
+    """(copyright holder, text) of the project's LICENSE."""
+    with open(os.path.join(tool("SOURCE_DIR"), "LICENSE"), encoding="utf-8") as f:
+        match = re.fullmatch(r"MIT License\n\nCopyright \(c\) ([^\n]+)\n\n(.*?)\n*", f.read(), re.DOTALL)
+    return match.group(1), match.group(2)
 
 
 class Checks:
@@ -63,11 +90,64 @@ class Checks:
 
     def check_tree(self, prefix, programs):
         self.assertEqual(files_under(prefix), expected_files(programs))
-        for program, _ in programs:
+        for program, _, appstream_id in programs:
             with self.subTest(program=program):
                 self.assertTrue(os.access(os.path.join(prefix, "bin", program), os.X_OK))
                 self.check_entry(os.path.join(prefix, "share/applications", f"{program}.desktop"), program)
                 self.check_icon(os.path.join(prefix, "share/icons/hicolor/scalable/apps", f"{program}.svg"))
+                self.check_metainfo(os.path.join(prefix, "share/metainfo", f"{appstream_id}.metainfo.xml"),
+                                    program, appstream_id)
+                self.check_manual(os.path.join(prefix, "share/man/man1", f"{program}.1.gz"), program)
+        self.check_copyright(os.path.join(prefix, "share/doc", PACKAGE, "copyright"))
+        # Across the tree: each metainfo file against its desktop entry and icon.
+        self.check_clean(["appstreamcli", "validate-tree", "--pedantic", "--no-net", os.path.dirname(prefix)])
+
+    def check_clean(self, argv):
+        """The tool passes and has nothing to say beyond its verdict."""
+        proc = subprocess.run(argv, capture_output=True, text=True, stdin=subprocess.DEVNULL)
+        self.assertEqual((proc.returncode, proc.stderr), (0, ""), f"{argv}:\n{proc.stdout}")
+        return proc.stdout
+
+    def check_metainfo(self, path, program, appstream_id):
+        out = self.check_clean(["appstreamcli", "validate", "--pedantic", "--no-net", path])
+        self.assertEqual(out.strip(), "✔ Validation was successful.", out)
+        component = ElementTree.parse(path).getroot()
+        self.assertEqual(component.get("type"), "desktop-application")
+        self.assertEqual(component.findtext("id"), appstream_id)
+        launchable = component.find("launchable")
+        self.assertEqual((launchable.get("type"), launchable.text), ("desktop-id", f"{program}.desktop"))
+        self.assertEqual(component.find("provides").findtext("binary"), program)
+        self.assertEqual((component.findtext("metadata_license"), component.findtext("project_license")),
+                         ("MIT", "MIT"))
+        self.assertIsNotNone(component.find("content_rating"))
+        self.assertTrue(component.find("description").findall("p"))
+        for key in ("name", "summary"):
+            texts = {element.get(XML_LANG): element.text for element in component.findall(key)}
+            self.assertTrue(texts[None].isascii(), f"{key} in English")
+            self.assertRegex(texts["ru"], "[а-яА-ЯёЁ]", f"{key} in Russian")
+
+    def check_manual(self, path, program):
+        with gzip.open(path, "rt", encoding="utf-8") as f:
+            page = f.read()
+        self.assertRegex(page, rf"(?m)^\.TH {program.upper()} 1 ", "section 1")
+        for section in ("NAME", "SYNOPSIS", "DESCRIPTION", "FILES", '"EXIT STATUS"'):
+            self.assertRegex(page, rf"(?m)^\.SH {section}$")
+        # groff reads it without a word to say.
+        proc = subprocess.run(["man", "--warnings", "-E", "UTF-8", "-l", path], capture_output=True, text=True,
+                              env=dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8"))
+        self.assertEqual((proc.returncode, proc.stderr), (0, ""))
+
+    def check_copyright(self, path):
+        """Debian's machine-readable copyright file, made from LICENSE."""
+        holder, text = licence()
+        with open(path, encoding="utf-8") as f:
+            paragraphs = f.read().split("\n\n")
+        self.assertEqual(paragraphs[0].splitlines()[0],
+                         "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/")
+        files = paragraphs[1].splitlines()
+        self.assertEqual(files[:3], ["Files: *", f"Copyright: {holder}", "License: MIT"])
+        body = "\n".join("" if line == " ." else line[1:] for line in files[3:])
+        self.assertEqual(body, text)
 
     def check_entry(self, path, program):
         proc = subprocess.run(["desktop-file-validate", path], capture_output=True, text=True)
@@ -92,7 +172,7 @@ class Checks:
 
     def check_windows(self, bindir, programs):
         with harness.Session(wm="openbox") as session:
-            for program, title in programs:
+            for program, title, _ in programs:
                 with self.subTest(program=program):
                     cwd = tempfile.mkdtemp(dir=session.tmp.name)
                     proc = session.start(os.path.join(bindir, program), cwd=cwd)
@@ -135,6 +215,33 @@ class Package(Checks, unittest.TestCase):
         depends = {re.split(r"[\s(]", d.strip())[0] for d in self.field("Depends").split(",")}
         for package in REQUIRED_DEPENDENCIES:
             self.assertIn(package, depends)
+        self.assertEqual(tuple(r.strip() for r in self.field("Recommends").split(",")), RECOMMENDED)
+
+    def test_lintian_finds_nothing_new(self):
+        out = run("lintian", "--pedantic", "--display-info", "--no-tag-display-limit", self.deb)
+        tags = {line for line in out.splitlines() if re.match(r"[EWIPX]: ", line)}
+        self.assertEqual(tags - STANDING_LINTIAN_TAGS, set(), out)
+
+    def test_programs_are_hardened(self):
+        with tempfile.TemporaryDirectory(prefix="root-") as root:
+            run("dpkg-deb", "-x", self.deb, root)
+            for program, _, _ in self.programs:
+                with self.subTest(program=program):
+                    run(*HARDENING_CHECK, os.path.join(root, "usr", "bin", program))
+
+    def test_every_object_of_the_programs_is_compiled_fortified(self):
+        with open(os.path.join(tool("BUILD_DIR"), "compile_commands.json"), encoding="utf-8") as f:
+            commands = json.load(f)
+        # The platform layer, each program's module and each executable.
+        targets = ["/platform.dir/"] + [f"/{p}{suffix}.dir/" for p, _, _ in self.programs
+                                        for suffix in ("", "_module")]
+        for target in targets:
+            with self.subTest(target=target):
+                ours = [c["command"] for c in commands if target in c["command"]]
+                self.assertTrue(ours)
+                for command in ours:
+                    self.assertRegex(command, r"-D_FORTIFY_SOURCE=[23]\b")
+                    self.assertRegex(command, r"-fstack-protector-strong\b")
 
     def test_installs_here_without_anything_more(self):
         # A simulated install: apt resolves the dependencies against this machine and
@@ -148,6 +255,13 @@ class Package(Checks, unittest.TestCase):
             run("dpkg-deb", "-x", self.deb, root)
             self.check_tree(os.path.join(root, "usr"), self.programs)
             self.check_windows(os.path.join(root, "usr", "bin"), self.programs)
+
+
+class Licence(unittest.TestCase):
+    def test_sources_follow_reuse(self):
+        proc = subprocess.run(["reuse", "--root", tool("SOURCE_DIR"), "lint"], capture_output=True, text=True,
+                              stdin=subprocess.DEVNULL)
+        self.assertEqual(proc.returncode, 0, proc.stdout + proc.stderr)
 
 
 if __name__ == "__main__":
