@@ -7,6 +7,7 @@
 #include <QShowEvent>
 #include <QScreen>
 #include <QWindow>
+#include <QtMath>
 
 #include <algorithm>
 #include <chrono>
@@ -233,14 +234,27 @@ void TForm::correctAfterMap()
         m_inPlace = m_inPlace || X11::isViewable(winId());
         return;
     } else if (m_inPlace) {
-        m_placementsLeft = 0;
-        return;
+        if (!snappedToSizeSteps(*client)) {
+            m_placementsLeft = 0;
+            return;
+        }
+        // The window manager read Qt's size steps after ours: not a move, and ours again.
+        X11::allowEverySize(winId(), placedClient());
     } else if (!X11::isViewable(winId())) {
         // The window manager is still placing it.
         return;
     }
     --m_placementsLeft;
     applyOuterBounds(*frame);
+}
+
+// Where the client stayed but its size went to the nearest of Qt's steps at this scale.
+bool TForm::snappedToSizeSteps(const QRect &client) const
+{
+    const QRect placed = placedClient();
+    const int step = qCeil(scale());
+    return step > 1 && client.topLeft() == placed.topLeft() && client.size() != placed.size()
+        && qAbs(client.width() - placed.width()) < step && qAbs(client.height() - placed.height()) < step;
 }
 
 void TForm::setVisible(bool visible)
