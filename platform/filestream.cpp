@@ -306,8 +306,9 @@ void TFileStream::writeInPlace()
     held.truncate(qMax<ssize_t>(::pread(m_file, held.data(), size_t(held.size()), 0), 0));
     if (!writeAll(m_file, m_written)) {
         const int error = errno;
+        // Put back what the file held; the failed write is what gets reported.
         if (writeAll(m_file, held) && file.st_size < m_written.size())
-            ::ftruncate(m_file, file.st_size);
+            [[maybe_unused]] const int restored = ::ftruncate(m_file, file.st_size);
         raise(error);
     }
     // A device (a link to /dev/null, say) has nothing to cut or flush.
