@@ -7,7 +7,6 @@
 #include <QShowEvent>
 #include <QScreen>
 #include <QWindow>
-#include <QtMath>
 
 #include <algorithm>
 #include <chrono>
@@ -217,44 +216,27 @@ void TForm::placeBeforeFirstMap()
 
 void TForm::correctAfterMap()
 {
-    const auto frame = X11::frame(winId(), m_frameSource);
-    const auto client = X11::clientRect(winId());
-    // Until the window manager has framed the window there is nothing to correct.
-    if (!frame || !client)
+    const X11::Shown shown { .frame = X11::frame(winId(), m_frameSource), .client = X11::clientRect(winId()),
+                             .viewable = X11::isViewable(winId()) };
+    const X11::Placed placed { .bounds = m_bounds, .frame = m_frame, .client = placedClient(),
+                               .inPlace = m_inPlace, .scale = scale() };
+    switch (X11::afterMap(placed, shown)) {
+    case X11::AfterMap::Wait:
         return;
-    if (*frame != m_frame) {
-        // A frame told or changed. Once the window was in place, a move with it is the
-        // user's or the window manager's, and it stays.
-        if (m_inPlace && *client != placedClient()) {
-            m_placementsLeft = 0;
-            return;
-        }
-    } else if (client->marginsAdded(*frame) == m_bounds) {
-        // Until the window is shown the window manager may still constrain it.
-        m_inPlace = m_inPlace || X11::isViewable(winId());
+    case X11::AfterMap::InPlace:
+        m_inPlace = true;
         return;
-    } else if (m_inPlace) {
-        if (!snappedToSizeSteps(*client)) {
-            m_placementsLeft = 0;
-            return;
-        }
-        // The window manager read Qt's size steps after ours: not a move, and ours again.
-        X11::allowEverySize(winId(), placedClient());
-    } else if (!X11::isViewable(winId())) {
-        // The window manager is still placing it.
+    case X11::AfterMap::Stop:
+        m_placementsLeft = 0;
         return;
+    case X11::AfterMap::Place:
+        break;
     }
     --m_placementsLeft;
-    applyOuterBounds(*frame);
-}
-
-// Where the client stayed but its size went to the nearest of Qt's steps at this scale.
-bool TForm::snappedToSizeSteps(const QRect &client) const
-{
-    const QRect placed = placedClient();
-    const int step = qCeil(scale());
-    return step > 1 && client.topLeft() == placed.topLeft() && client.size() != placed.size()
-        && qAbs(client.width() - placed.width()) < step && qAbs(client.height() - placed.height()) < step;
+    // Where the window manager read Qt's size steps late, ours again first.
+    if (scale() != 1.0)
+        X11::allowEverySize(winId(), placedClient());
+    applyOuterBounds(*shown.frame);
 }
 
 void TForm::setVisible(bool visible)

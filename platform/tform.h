@@ -83,7 +83,6 @@ private:
     void applyOuterBounds(const QMargins &frame);
     QMargins currentFrame() const;
     QRect placedClient() const;
-    bool snappedToSizeSteps(const QRect &client) const;
     qreal scale() const;
 
     // The outer bounds the form was told last, in the window system's pixels.

@@ -5,6 +5,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -167,6 +168,37 @@ FramePlan planFirstMap(const WindowManager &wm, std::optional<QMargins> answer)
     if (source == FrameSource::Extents)
         return { .frame = answer, .source = source };
     return { .source = source };
+}
+
+namespace {
+
+// Where the client stayed but its size went to the nearest of Qt's steps at this scale:
+// the window manager read Qt's size hints after ours.
+bool snappedToSizeSteps(const Placed &placed, const QRect &client)
+{
+    const int step = int(std::ceil(placed.scale));
+    return step > 1 && client.topLeft() == placed.client.topLeft() && client.size() != placed.client.size()
+        && std::abs(client.width() - placed.client.width()) < step
+        && std::abs(client.height() - placed.client.height()) < step;
+}
+
+} // namespace
+
+AfterMap afterMap(const Placed &placed, const Shown &shown)
+{
+    if (!shown.frame || !shown.client)
+        return AfterMap::Wait;
+    if (*shown.frame != placed.frame) {
+        // A frame told or changed; once in place, a move with it stays.
+        return placed.inPlace && *shown.client != placed.client ? AfterMap::Stop : AfterMap::Place;
+    }
+    if (shown.client->marginsAdded(*shown.frame) == placed.bounds) {
+        // Until the window is shown the window manager may still constrain it.
+        return shown.viewable ? AfterMap::InPlace : AfterMap::Wait;
+    }
+    if (placed.inPlace)
+        return snappedToSizeSteps(placed, *shown.client) ? AfterMap::Place : AfterMap::Stop;
+    return shown.viewable ? AfterMap::Place : AfterMap::Wait;
 }
 
 struct FrameQuestion::Pending

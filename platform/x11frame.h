@@ -48,6 +48,34 @@ struct FramePlan
 bool waitsForFrameAnswer(const WindowManager &wm);
 FramePlan planFirstMap(const WindowManager &wm, std::optional<QMargins> answer);
 
+// What the form does at a notice after the first map, from what it placed and what the
+// window system shows now.
+enum class AfterMap {
+    Wait,       // the window manager has not framed or placed the window yet
+    InPlace,    // the outer frame is at the bounds, and the window is shown
+    Stop,       // moved once in place: the user's or the window manager's move stays
+    Place,      // place the client again inside the frame shown
+};
+
+struct Placed
+{
+    QRect bounds;
+    QMargins frame;
+    QRect client;
+    bool inPlace = false;
+    // The window system's pixels per Qt pixel.
+    qreal scale = 1.0;
+};
+
+struct Shown
+{
+    std::optional<QMargins> frame;
+    std::optional<QRect> client;
+    bool viewable = false;
+};
+
+AfterMap afterMap(const Placed &placed, const Shown &shown);
+
 // The questions asked of the window manager as soon as the window exists, and collected
 // just before its first map, so that the window manager works while the form sets up.
 class FrameQuestion

@@ -63,6 +63,8 @@ private Q_SLOTS:
     void boundsBeforeAndAfterShow();
     void framePlan_data();
     void framePlan();
+    void afterMap_data();
+    void afterMap();
     void accessibleAsWindowWithItsCaption();
 };
 
@@ -269,6 +271,72 @@ void TestPlatform::framePlan()
     QCOMPARE(plan.frame.has_value(), row.plan.frame.has_value());
     QCOMPARE(plan.frame.value_or(QMargins()), row.plan.frame.value_or(QMargins()));
     QCOMPARE(int(plan.source), int(row.plan.source));
+}
+
+namespace {
+
+// The designed placekeeper under openbox's frame, unless a row says otherwise.
+const QRect Bounds(372, 218, 316, 243);
+const QMargins Frame(1, 20, 1, 5);
+const QRect Client = Bounds.marginsRemoved(Frame);
+
+struct AfterMapRow
+{
+    X11::Placed placed { .bounds = Bounds, .frame = Frame, .client = Client };
+    X11::Shown shown { .frame = Frame, .client = Client, .viewable = true };
+    X11::AfterMap next = X11::AfterMap::InPlace;
+};
+
+X11::Placed placedInPlace(qreal scale = 1.0)
+{
+    return { .bounds = Bounds, .frame = Frame, .client = Client, .inPlace = true, .scale = scale };
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(AfterMapRow)
+
+void TestPlatform::afterMap_data()
+{
+    using X11::AfterMap;
+    const QRect moved = Client.translated(40, 30);
+    const QRect snapped(Client.topLeft(), Client.size() - QSize(1, 0));
+    QTest::addColumn<AfterMapRow>("row");
+
+    QTest::newRow("in place and shown") << AfterMapRow {};
+    QTest::newRow("in place, not shown yet: the window manager may still constrain it")
+        << AfterMapRow { .shown = { .frame = Frame, .client = Client }, .next = AfterMap::Wait };
+    QTest::newRow("frame not told yet") << AfterMapRow { .shown = { .client = Client }, .next = AfterMap::Wait };
+    QTest::newRow("frame told after a map without it")
+        << AfterMapRow { .placed = { .bounds = Bounds, .client = Bounds }, .shown = { .frame = Frame, .client = Bounds },
+                         .next = AfterMap::Place };
+    QTest::newRow("elsewhere while the window manager places it")
+        << AfterMapRow { .shown = { .frame = Frame, .client = moved }, .next = AfterMap::Wait };
+    QTest::newRow("elsewhere once shown, never in place yet")
+        << AfterMapRow { .shown = { .frame = Frame, .client = moved, .viewable = true }, .next = AfterMap::Place };
+    QTest::newRow("moved once in place")
+        << AfterMapRow { .placed = placedInPlace(), .shown = { .frame = Frame, .client = moved, .viewable = true },
+                         .next = AfterMap::Stop };
+    QTest::newRow("frame changed once in place, client where it was put")
+        << AfterMapRow { .placed = placedInPlace(), .shown = { .frame = QMargins(1, 21, 1, 1), .client = Client,
+                                                               .viewable = true },
+                         .next = AfterMap::Place };
+    QTest::newRow("frame changed with a move once in place")
+        << AfterMapRow { .placed = placedInPlace(), .shown = { .frame = QMargins(0, 0, 0, 0), .client = moved,
+                                                               .viewable = true },
+                         .next = AfterMap::Stop };
+    QTest::newRow("snapped to Qt's size steps at twice the scale")
+        << AfterMapRow { .placed = placedInPlace(2.0), .shown = { .frame = Frame, .client = snapped, .viewable = true },
+                         .next = AfterMap::Place };
+    QTest::newRow("a pixel narrower at scale one is the user's")
+        << AfterMapRow { .placed = placedInPlace(), .shown = { .frame = Frame, .client = snapped, .viewable = true },
+                         .next = AfterMap::Stop };
+}
+
+void TestPlatform::afterMap()
+{
+    QFETCH(AfterMapRow, row);
+    QCOMPARE(int(X11::afterMap(row.placed, row.shown)), int(row.next));
 }
 
 void TestPlatform::accessibleAsWindowWithItsCaption()
