@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The window-trio developers
+//
+// SPDX-License-Identifier: MIT
+
 // The lookup over directories of 10 and 200000 entries: an exact name, a pattern whose
 // first match comes early in the listing, a pattern that matches nothing, and one that
 // matches nothing after a run of stars (its cost should not grow with the run).

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The window-trio developers
+#
+# SPDX-License-Identifier: MIT
+
 # Test registration. Every CTest test carries one label, so that a kind runs alone:
 # `ctest -L unit` (QtTest, seconds), `ctest -L e2e` (real programs under Xvfb),
 # `ctest -L bench` (benchmarks run once to show they still measure).

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The window-trio developers
+//
+// SPDX-License-Identifier: MIT
+
 #include "Unit1.h"
 
 TForm1::TForm1(QWidget *parent)

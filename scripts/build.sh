@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 The window-trio developers
+#
+# SPDX-License-Identifier: MIT
+
 # Configures and builds the project into build/ (or $BUILD_DIR).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)

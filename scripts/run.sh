@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 The window-trio developers
+#
+# SPDX-License-Identifier: MIT
+
 # Installs what is missing, builds, and starts one program.
 # Usage: scripts/run.sh sizeprobe|huepicker|placekeeper
 set -euo pipefail

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The window-trio developers
+#
+# SPDX-License-Identifier: MIT
+
 """What a stored record costs placekeeper: for the designed window and for records out of the
 user's reach, the peak resident memory (VmHWM) once the window is shown and painted, and the
 time from the close request until the process has ended. Medians and maxima over a number of

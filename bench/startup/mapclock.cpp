@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The window-trio developers
+//
+// SPDX-License-Identifier: MIT
+
 // Starts a program and times it from exec until its first window is viewable, then reads
 // its resident memory once it has settled, and ends it.
 //

@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 The window-trio developers
+#
+# SPDX-License-Identifier: MIT
+
 # Installs what is missing, builds, and runs the start-up benchmark.
 # Usage: bench/startup/run.sh [--runs 9] [--wm openbox,fluxbox] [--json out.json]
 set -euo pipefail

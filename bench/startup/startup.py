@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The window-trio developers
+#
+# SPDX-License-Identifier: MIT
+
 """Start-up cost of each program beside its bare Qt twin, and under each window manager
 beside openbox.
 

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The window-trio developers
+//
+// SPDX-License-Identifier: MIT
+
 // Runs the bounds file layer on "size.dat" of the current directory, for the tests that
 // need it in a process of its own: as another user, under a file size limit, killed
 // while it writes, or started from a directory that is gone.

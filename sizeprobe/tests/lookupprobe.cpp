@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The window-trio developers
+//
+// SPDX-License-Identifier: MIT
+
 // Runs one lookup of argv[1] and prints its result: for the tests that watch the
 // lookup's system calls under strace, or run it as another user.
 #include <QFile>

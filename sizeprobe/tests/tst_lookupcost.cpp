@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The window-trio developers
+//
+// SPDX-License-Identifier: MIT
+
 // What a lookup does in system calls, watched by strace around one lookup in a probe
 // process: an exact name never reads its directory, a pattern reads no more of the
 // listing than it must, and a call that a signal interrupts is made again.

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The window-trio developers
+#
+# SPDX-License-Identifier: MIT
+
 """A desktop session with the Linux accessibility stack, for end-to-end tests: a private
 D-Bus session bus, the AT-SPI bus launcher with its bus and registry, accessibility
 switched on before any program starts, and this process as the screen reader that

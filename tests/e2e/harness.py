@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The window-trio developers
+#
+# SPDX-License-Identifier: MIT
+
 """A private X session for end-to-end tests: Xvfb on a display of its own, a window
 manager, the program under test, and the tools a user's hands stand in for.
 

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The window-trio developers
+#
+# SPDX-License-Identifier: MIT
+
 """The three programs as the tests meet them: captions, designed outer frames, where
 their controls lie, their texts. One place, so that a change to a form changes one line
 here. Points are inside a control, in its window's client coordinates."""

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The window-trio developers
+#
+# SPDX-License-Identifier: MIT
+
 """placekeeper as a screen reader meets it: the real program in a desktop session with
 the accessibility stack; its window, and the error box that a failed close brings up,
 read through AT-SPI."""

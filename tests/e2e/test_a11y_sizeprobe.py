@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The window-trio developers
+#
+# SPDX-License-Identifier: MIT
+
 """sizeprobe as a screen reader meets it: the real program in a desktop session with
 the accessibility stack, read and driven through AT-SPI."""
 

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The window-trio developers
+#
+# SPDX-License-Identifier: MIT
+
 """The outer frame under the window managers of Linux desktops: each program opens at its
 designed outer frame, and placekeeper's record comes back to the pixel, unmoved and
 moved. One class per window manager, each on an X server of its own, so that they run

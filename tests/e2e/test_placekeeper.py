@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The window-trio developers
+#
+# SPDX-License-Identifier: MIT
+
 """placekeeper under Xvfb, driven as a user would: moved, resized, maximised, minimised
 and closed through the window manager, its bounds file checked byte by byte and its
 window by the real outer frame."""

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The window-trio developers
+#
+# SPDX-License-Identifier: MIT
+
 """sizeprobe as a user meets it: the real program under Xvfb, driven with xdotool."""
 
 import os

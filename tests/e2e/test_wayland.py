@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The window-trio developers
+#
+# SPDX-License-Identifier: MIT
+
 """On a Wayland session the programs go through XWayland, where they may place their own
 windows; a platform that the user chose wins."""
 

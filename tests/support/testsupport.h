@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The window-trio developers
+//
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 // What the QtTest suites share: driving a widget as a user would, the error box a

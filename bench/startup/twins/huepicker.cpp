@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The window-trio developers
+//
+// SPDX-License-Identifier: MIT
+
 // The colour list window's widgets at their places, with nothing but Qt's defaults.
 #include <QApplication>
 #include <QLineEdit>

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The window-trio developers
+//
+// SPDX-License-Identifier: MIT
+
 // The remembering window, empty as it is, with nothing but Qt's defaults.
 #include <QApplication>
 #include <QWidget>
