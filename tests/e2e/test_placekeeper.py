@@ -7,7 +7,6 @@ and closed through the window manager, its bounds file checked byte by byte and 
 window by the real outer frame."""
 
 import os
-import resource
 import shutil
 import struct
 import subprocess
@@ -88,11 +87,10 @@ class PlacekeeperTest(unittest.TestCase):
 
     # -- the program --------------------------------------------------------
 
-    def start(self, directory=None, file_size_limit=None, **kwargs):
+    def start(self, directory=None, **kwargs):
         stderr = tempfile.TemporaryFile()
         self.addCleanup(stderr.close)
-        limits = {resource.RLIMIT_FSIZE: file_size_limit} if file_size_limit is not None else None
-        proc = self.session.start(self.program, directory or self.work, limits=limits, stderr=stderr, **kwargs)
+        proc = self.session.start(self.program, directory or self.work, stderr=stderr, **kwargs)
         proc.captured_stderr = stderr
         return proc
 
@@ -331,6 +329,9 @@ class Openbox(PlacekeeperTest):
 
 
 class OpenboxErrors(PlacekeeperTest):
+    """What crosses the window when size.dat cannot be used: the box before the window, the
+    refused close and its retry. Which file fails with which message is the bounds file's
+    own table (placekeeper.boundsfile)."""
     wm = "openbox"
 
     def test_locked_file_fails_at_show_and_at_close(self):
@@ -361,36 +362,6 @@ class OpenboxErrors(PlacekeeperTest):
         self.assert_exits(proc)
         self.assertEqual(self.stored(), DESIGNED_BYTES)
 
-    def test_read_only_file_as_unprivileged_user(self):
-        bounds = (60, 70, 340, 260)
-        self.put(record(bounds))
-        self.give_to_nobody(self.work, self.size_dat())
-        os.chmod(self.size_dat(), 0o444)
-        proc = self.start(user=NOBODY)
-        window = self.main_window(proc)
-        self.assert_outer(window, bounds)
-        for _ in range(2):
-            self.assert_refused_close(proc, window, f'Cannot create file "{self.size_dat()}". Permission denied.')
-        self.assertEqual(self.stored(), record(bounds))
-        os.chmod(self.size_dat(), 0o644)
-        self.close_by_wm(window)
-        self.assert_exits(proc)
-        self.assertEqual(self.stored(), record(bounds))
-
-    def test_unwritable_directory_as_unprivileged_user(self):
-        self.give_to_nobody(self.work)
-        os.chmod(self.work, 0o555)
-        proc = self.start(user=NOBODY)
-        window = self.main_window(proc)
-        self.assert_outer(window, DESIGNED)
-        for _ in range(2):
-            self.assert_refused_close(proc, window, f'Cannot create file "{self.size_dat()}". Permission denied.')
-        self.assertFalse(os.path.exists(self.size_dat()))
-        os.chmod(self.work, 0o755)
-        self.close_by_wm(window)
-        self.assert_exits(proc)
-        self.assertEqual(self.stored(), DESIGNED_BYTES)
-
     def test_unreadable_file_as_unprivileged_user(self):
         self.put(record((60, 70, 340, 260)))
         self.give_to_nobody(self.work, self.size_dat())
@@ -415,22 +386,6 @@ class OpenboxErrors(PlacekeeperTest):
         if not root_had_one:
             self.assertFalse(os.path.lexists("/size.dat"), "the record went to /")
         self.session.end(proc)
-
-    def test_failing_write_keeps_the_old_record(self):
-        bounds = (60, 70, 340, 260)
-        self.put(record(bounds))
-        for limit in (0, 8):
-            with self.subTest(file_size_limit=limit):
-                proc = self.start(file_size_limit=limit)
-                window = self.main_window(proc)
-                self.assert_outer(window, bounds)
-                for _ in range(2):
-                    self.assert_refused_close(proc, window,
-                                              f'Cannot create file "{self.size_dat()}". File too large.')
-                self.assertEqual(self.stored(), record(bounds))
-                self.assertEqual(sorted(os.listdir(self.work)), ["size.dat"])
-                self.session.end(proc)
-
 
 class NoWindowManager(PlacekeeperTest):
     wm = None
