@@ -103,7 +103,8 @@ class FrameTest(FrameChecks, unittest.TestCase):
         cls.session = harness.Session(cls.wm)
         if cls.loaded:
             try:
-                cls.session.spawn(["stress-ng", "--cpu", str(os.cpu_count()), "--timeout", f"{LOAD_SECONDS}s",
+                cores = len(os.sched_getaffinity(0))
+                cls.session.spawn(["stress-ng", "--cpu", str(cores), "--timeout", f"{LOAD_SECONDS}s",
                                    "--quiet"])
             except BaseException:
                 cls.session.close()
