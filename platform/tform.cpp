@@ -7,7 +7,6 @@
 #include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QGuiApplication>
-#include <QGuiApplication>
 #include <QShowEvent>
 #include <QScreen>
 #include <QWindow>
