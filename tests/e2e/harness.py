@@ -141,6 +141,10 @@ class Session:
                 "DISPLAY": self.display,
                 "HOME": self.home,
                 "XDG_RUNTIME_DIR": runtime,
+                # The session's own bus, there only where a session starts one (a11y.py).
+                # Without an address, D-Bus would launch a bus of its own for each program,
+                # and that bus, and what it starts, would outlive the session.
+                "DBUS_SESSION_BUS_ADDRESS": f"unix:path={os.path.join(runtime, 'bus')}",
                 "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
                 "QT_QPA_PLATFORM": "xcb",
                 "LANG": "C.UTF-8",
@@ -483,10 +487,15 @@ def start_wm(session, wm):
     """Starts a window manager on the session's display and waits until it manages the
     screen: its _NET_SUPPORTING_WM_CHECK names a window that names itself, or, for one
     without EWMH, the root's SubstructureRedirect is taken."""
-    argv = list(WINDOW_MANAGERS[wm])
+    bus = {}
     if wm in _NEEDS_BUS:
-        argv = ["dbus-run-session", "--"] + argv
-    session.spawn(argv)
+        # A bus of the session's own, so that it ends by its id with the session; the one
+        # that dbus-run-session starts outlives it when it is ended by a signal.
+        path = os.path.join(session.env["XDG_RUNTIME_DIR"], "wm-bus")
+        session.spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--address=unix:path={path}"])
+        wait_for(lambda: os.path.exists(path), WM_TIMEOUT, f"the bus of {wm}")
+        bus = {"DBUS_SESSION_BUS_ADDRESS": f"unix:path={path}"}
+    session.spawn(list(WINDOW_MANAGERS[wm]), extra_env=bus)
     ready = session.substructure_taken if wm in _ICCCM_ONLY else session.wm_ready
     marker = _LAST_AT_START.get(wm)
     wait_for(lambda: ready() and (marker is None or session.root_has(marker)), WM_TIMEOUT,
