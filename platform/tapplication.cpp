@@ -14,6 +14,12 @@
 
 #include "exception.h"
 #include "tform.h"
+#include "x11frame.h"
+
+#include <cstdlib>
+#include <malloc.h>
+#include <string>
+#include <vector>
 
 namespace Platform {
 
@@ -33,14 +39,18 @@ void copyToClipboard(const QMessageBox *box)
                                           + rule);
 }
 
-// The platform is chosen before QApplication exists.
-int &selectingPlatform(int &argc)
+// The platform is chosen, and the window manager asked about the frame, before
+// QApplication exists.
+int &beforeQt(int &argc, char **argv)
 {
     // On a Wayland session run through XWayland: a native Wayland client may not place
     // its own window. A platform the user chose wins.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
         && !qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+    X11::FrameQuestion::askAhead(X11::aheadOfQt(std::vector<std::string>(argv, argv + argc),
+                                                std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"),
+                                                std::getenv("RESOURCE_NAME")));
     return argc;
 }
 
@@ -73,6 +83,9 @@ private:
         // The compiled-in icon, so that a build that is not installed shows it too.
         const QIcon fallback(QStringLiteral(":/icon/%1.svg").arg(m_name));
         QApplication::setWindowIcon(QIcon::fromTheme(m_name, fallback));
+        // Drawing the icon at every size the window system takes leaves most of a
+        // megabyte of heap free and resident; the program needs it no more.
+        malloc_trim(0);
         deleteLater();
     }
 
@@ -91,7 +104,7 @@ bool wantsToolkitTranslation(const QStringList &uiLanguages)
 }
 
 TApplication::TApplication(int &argc, char **argv, const QString &desktopName)
-    : m_app(selectingPlatform(argc), argv)
+    : m_app(beforeQt(argc, argv), argv)
 {
     // A compositor or a dock matches the windows to the desktop entry by this name.
     QGuiApplication::setDesktopFileName(desktopName);

@@ -66,10 +66,13 @@ TForm::TForm(QWidget *parent)
     setAutoFillBackground(true);
     static const bool accessibleInstalled = (QAccessible::installFactory(formAccessible), true);
     Q_UNUSED(accessibleInstalled);
-    // The native window now, so that the window manager works out the frame while the
-    // form description is laid out.
-    if (X11::available())
-        m_frameQuestion = std::make_unique<X11::FrameQuestion>(winId());
+    if (X11::available()) {
+        m_frameQuestion = X11::FrameQuestion::takeAskedAhead();
+        // Else the native window now, so that the window manager works out the frame
+        // while the form description is laid out.
+        if (!m_frameQuestion)
+            m_frameQuestion = std::make_unique<X11::FrameQuestion>(winId());
+    }
 }
 
 TForm::~TForm() = default;

@@ -8,11 +8,19 @@
 
 #include <xcb/xcb.h>
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <mutex>
+#include <string_view>
 #include <thread>
 
 namespace Platform::X11 {
@@ -24,6 +32,12 @@ namespace {
 constexpr std::chrono::microseconds LookInterval(200);
 // The longest _NET_SUPPORTED read, in atoms; window managers list a few hundred at most.
 constexpr uint32_t SupportedAtomsMax = 4096;
+// How long the stand-in waits for an answer nobody collects: a window manager answers
+// within milliseconds or not at all.
+constexpr std::chrono::seconds StandInAnswerWaitMax(1);
+// _MOTIF_WM_HINTS as Qt sets them for a normal window with every button: functions and
+// decorations given, all but "all" of each.
+constexpr uint32_t StandInMotifHints[] = { 0x3, 0x3e, 0x7e, 0, 0 };
 
 // WM_NORMAL_HINTS (ICCCM 4.1.2.3): 18 values, the flags first.
 constexpr uint32_t SizeHintsLength = 18;
@@ -59,24 +73,32 @@ struct Atoms
     xcb_atom_t supported = XCB_ATOM_NONE;
     xcb_atom_t requestFrameExtents = XCB_ATOM_NONE;
     xcb_atom_t frameExtents = XCB_ATOM_NONE;
+    xcb_atom_t windowType = XCB_ATOM_NONE;
+    xcb_atom_t windowTypeNormal = XCB_ATOM_NONE;
+    xcb_atom_t motifHints = XCB_ATOM_NONE;
 };
 
-// Interned once, all in one round trip; the program has one connection.
+// All in one round trip.
+Atoms internAtoms(xcb_connection_t *c)
+{
+    const char *names[] = { "_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED", "_NET_REQUEST_FRAME_EXTENTS",
+                            "_NET_FRAME_EXTENTS", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
+                            "_MOTIF_WM_HINTS" };
+    xcb_intern_atom_cookie_t cookies[std::size(names)];
+    for (size_t i = 0; i < std::size(names); ++i)
+        cookies[i] = xcb_intern_atom(c, false, uint16_t(std::strlen(names[i])), names[i]);
+    xcb_atom_t values[std::size(names)];
+    for (size_t i = 0; i < std::size(names); ++i) {
+        Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c, cookies[i], nullptr));
+        values[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }
+    return Atoms { values[0], values[1], values[2], values[3], values[4], values[5], values[6] };
+}
+
+// Qt's connection, interned once: the program has one.
 const Atoms &atoms(xcb_connection_t *c)
 {
-    static const Atoms interned = [c] {
-        const char *names[] = { "_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED", "_NET_REQUEST_FRAME_EXTENTS",
-                                "_NET_FRAME_EXTENTS" };
-        xcb_intern_atom_cookie_t cookies[std::size(names)];
-        for (size_t i = 0; i < std::size(names); ++i)
-            cookies[i] = xcb_intern_atom(c, false, uint16_t(std::strlen(names[i])), names[i]);
-        xcb_atom_t values[std::size(names)];
-        for (size_t i = 0; i < std::size(names); ++i) {
-            Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c, cookies[i], nullptr));
-            values[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        }
-        return Atoms { values[0], values[1], values[2], values[3] };
-    }();
+    static const Atoms interned = internAtoms(c);
     return interned;
 }
 
@@ -88,9 +110,9 @@ Reply<xcb_get_property_reply_t> propertyReply(xcb_connection_t *c, xcb_get_prope
     return reply;
 }
 
-xcb_get_property_cookie_t askSupportingWmWindow(xcb_connection_t *c, xcb_window_t window)
+xcb_get_property_cookie_t askSupportingWmWindow(xcb_connection_t *c, const Atoms &a, xcb_window_t window)
 {
-    return xcb_get_property(c, false, window, atoms(c).supportingWmCheck, XCB_ATOM_WINDOW, 0, 1);
+    return xcb_get_property(c, false, window, a.supportingWmCheck, XCB_ATOM_WINDOW, 0, 1);
 }
 
 std::optional<xcb_window_t> supportingWmWindow(xcb_connection_t *c, xcb_get_property_cookie_t cookie)
@@ -101,9 +123,9 @@ std::optional<xcb_window_t> supportingWmWindow(xcb_connection_t *c, xcb_get_prop
     return *static_cast<const xcb_window_t *>(xcb_get_property_value(reply.get()));
 }
 
-xcb_get_property_cookie_t askFrameExtents(xcb_connection_t *c, xcb_window_t window)
+xcb_get_property_cookie_t askFrameExtents(xcb_connection_t *c, const Atoms &a, xcb_window_t window)
 {
-    return xcb_get_property(c, false, window, atoms(c).frameExtents, XCB_ATOM_CARDINAL, 0, 4);
+    return xcb_get_property(c, false, window, a.frameExtents, XCB_ATOM_CARDINAL, 0, 4);
 }
 
 std::optional<QMargins> frameExtents(xcb_connection_t *c, xcb_get_property_cookie_t cookie)
@@ -121,6 +143,61 @@ bool lists(const xcb_get_property_reply_t *supported, xcb_atom_t atom)
     const auto *listed = static_cast<const xcb_atom_t *>(xcb_get_property_value(supported));
     const int count = xcb_get_property_value_length(supported) / int(sizeof(xcb_atom_t));
     return std::find(listed, listed + count, atom) != listed + count;
+}
+
+// What the root says of the window manager: three questions at once, and the check
+// window's own check once the root has named it.
+struct WmQuestion
+{
+    xcb_get_property_cookie_t wmWindow {};
+    xcb_get_property_cookie_t supported {};
+    xcb_get_window_attributes_cookie_t root {};
+    std::optional<xcb_window_t> child;
+    std::optional<xcb_get_property_cookie_t> childCheck;
+};
+
+WmQuestion askWindowManager(xcb_connection_t *c, const Atoms &a, xcb_window_t root)
+{
+    WmQuestion q;
+    q.wmWindow = askSupportingWmWindow(c, a, root);
+    q.supported = xcb_get_property(c, false, root, a.supported, XCB_ATOM_ATOM, 0, SupportedAtomsMax);
+    q.root = xcb_get_window_attributes(c, root);
+    return q;
+}
+
+// Waits for the root's answer and sends the check window's own check; whatever the
+// caller sends before reading the rest shares its round trip.
+void askCheckWindow(xcb_connection_t *c, const Atoms &a, WmQuestion &q)
+{
+    q.child = supportingWmWindow(c, q.wmWindow);
+    if (q.child)
+        q.childCheck = askSupportingWmWindow(c, a, *q.child);
+}
+
+WindowManager windowManager(xcb_connection_t *c, const Atoms &a, const WmQuestion &q)
+{
+    auto supported = propertyReply(c, q.supported);
+    Reply<xcb_get_window_attributes_reply_t> root(xcb_get_window_attributes_reply(c, q.root, nullptr));
+    WindowManager wm;
+    // EWMH: the root names a child window that names itself; a stale property from a
+    // window manager that has gone does not.
+    wm.ewmh = q.childCheck && supportingWmWindow(c, *q.childCheck) == q.child;
+    wm.listsFrameRequest = wm.ewmh && supported && lists(supported.get(), a.requestFrameExtents);
+    wm.listsFrameExtents = wm.ewmh && supported && lists(supported.get(), a.frameExtents);
+    wm.redirectsRoot = root && (root->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT);
+    return wm;
+}
+
+// Asked whether or not the window manager lists it: nobody minds a message nobody reads.
+void requestFrameExtents(xcb_connection_t *c, const Atoms &a, xcb_window_t root, xcb_window_t window)
+{
+    xcb_client_message_event_t message = {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = a.requestFrameExtents;
+    xcb_send_event(c, false, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&message));
 }
 
 // The client's ancestor that is a child of the root: the window manager's frame, or the
@@ -205,14 +282,198 @@ AfterMap afterMap(const Placed &placed, const Shown &shown)
     return shown.viewable ? AfterMap::Place : AfterMap::Wait;
 }
 
+std::optional<AheadOfQt> aheadOfQt(const std::vector<std::string> &arguments, const char *platformVariable,
+                                   const char *displayVariable, const char *resourceNameVariable)
+{
+    std::string platform = platformVariable ? platformVariable : "";
+    std::string display = displayVariable ? displayVariable : "";
+    std::string instance = resourceNameVariable ? resourceNameVariable : "";
+    std::string named;
+    for (size_t i = 1; i < arguments.size(); ++i) {
+        std::string_view argument = arguments[i];
+        // Qt reads "--display" as "-display".
+        if (argument.starts_with("--"))
+            argument.remove_prefix(1);
+        if (i + 1 == arguments.size())
+            break;
+        if (argument == "-platform")
+            platform = arguments[++i];
+        else if (argument == "-display")
+            display = arguments[++i];
+        else if (argument == "-name")
+            named = arguments[++i];
+    }
+    // An empty platform is Qt's default here, X11.
+    if (!platform.empty() && platform != "xcb" && !platform.starts_with("xcb:"))
+        return std::nullopt;
+    if (display.empty())
+        return std::nullopt;
+    // ICCCM 4.1.2.5, as Qt fills it: the instance from -name, RESOURCE_NAME or the
+    // executable's name; the class is the application's name, the executable's.
+    const std::string executable =
+        arguments.empty() ? std::string() : arguments.front().substr(arguments.front().rfind('/') + 1);
+    if (!named.empty())
+        instance = named;
+    if (instance.empty())
+        instance = executable;
+    AheadOfQt ahead { .display = display };
+    if (!instance.empty() && !executable.empty())
+        ahead.wmClass = instance + '\0' + executable + '\0';
+    return ahead;
+}
+
+// What the stand-in's own thread learns, for the first form to take.
+struct FrameQuestion::Ahead
+{
+    ~Ahead()
+    {
+        if (wake >= 0)
+            ::close(wake);
+    }
+
+    // Ends the stand-in's wait for an answer.
+    void stop() const
+    {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(wake, &one, sizeof(one));
+    }
+
+    int wake = -1;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::optional<WindowManager> wm;
+    std::optional<QMargins> answer;
+    // The stand-in's connection is closed: nothing more will come.
+    bool finished = false;
+};
+
+namespace {
+
+// Held from the start of the program until its first form takes it.
+std::shared_ptr<FrameQuestion::Ahead> &askedAhead()
+{
+    static std::shared_ptr<FrameQuestion::Ahead> ahead;
+    return ahead;
+}
+
+// The stand-in's answer, once its _NET_FRAME_EXTENTS is set, unless woken or out of time.
+std::optional<QMargins> awaitFrameExtents(xcb_connection_t *c, const Atoms &a, xcb_window_t window, int wake)
+{
+    const auto deadline = std::chrono::steady_clock::now() + StandInAnswerWaitMax;
+    pollfd fds[] = { { xcb_get_file_descriptor(c), POLLIN, 0 }, { wake, POLLIN, 0 } };
+    for (;;) {
+        bool told = false;
+        while (xcb_generic_event_t *raw = xcb_poll_for_event(c)) {
+            Reply<xcb_generic_event_t> event(raw);
+            if ((event->response_type & ~0x80) == XCB_PROPERTY_NOTIFY) {
+                const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(raw);
+                told = told || (notify->window == window && notify->atom == a.frameExtents);
+            }
+        }
+        if (told)
+            return frameExtents(c, askFrameExtents(c, a, window));
+        if (xcb_connection_has_error(c))
+            return std::nullopt;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return std::nullopt;
+        if (::poll(fds, std::size(fds), int(left.count())) < 0 && errno != EINTR)
+            return std::nullopt;
+        if (fds[1].revents)
+            return std::nullopt;
+    }
+}
+
+// Runs on a thread of its own, with a connection of its own: Qt's does not exist yet.
+// The stand-in is never mapped, and goes with the connection.
+void askAboutStandIn(const std::shared_ptr<FrameQuestion::Ahead> &ahead, const AheadOfQt &where)
+{
+    int screenNumber = 0;
+    xcb_connection_t *c = xcb_connect(where.display.c_str(), &screenNumber);
+    std::optional<WindowManager> wm;
+    std::optional<QMargins> answer;
+    if (!xcb_connection_has_error(c)) {
+        auto screens = xcb_setup_roots_iterator(xcb_get_setup(c));
+        for (int i = 0; i < screenNumber && screens.rem; ++i)
+            xcb_screen_next(&screens);
+        if (screens.rem) {
+            const xcb_window_t root = screens.data->root;
+            const Atoms a = internAtoms(c);
+            const xcb_window_t window = xcb_generate_id(c);
+            const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+            xcb_create_window(c, XCB_COPY_FROM_PARENT, window, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                              screens.data->root_visual, XCB_CW_EVENT_MASK, &mask);
+            if (!where.wmClass.empty())
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                                    uint32_t(where.wmClass.size()), where.wmClass.data());
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, a.windowType, XCB_ATOM_ATOM, 32, 1,
+                                &a.windowTypeNormal);
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, a.motifHints, a.motifHints, 32,
+                                uint32_t(std::size(StandInMotifHints)), StandInMotifHints);
+            WmQuestion q = askWindowManager(c, a, root);
+            requestFrameExtents(c, a, root, window);
+            xcb_flush(c);
+            askCheckWindow(c, a, q);
+            wm = windowManager(c, a, q);
+            {
+                const std::lock_guard lock(ahead->mutex);
+                ahead->wm = wm;
+            }
+            ahead->changed.notify_all();
+            if (waitsForFrameAnswer(*wm))
+                answer = awaitFrameExtents(c, a, window, ahead->wake);
+        }
+    }
+    xcb_disconnect(c);
+    {
+        const std::lock_guard lock(ahead->mutex);
+        ahead->answer = answer;
+        ahead->finished = true;
+    }
+    ahead->changed.notify_all();
+}
+
+} // namespace
+
+void FrameQuestion::askAhead(const std::optional<AheadOfQt> &ahead)
+{
+    if (!ahead)
+        return;
+    auto asked = std::make_shared<Ahead>();
+    asked->wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (asked->wake < 0)
+        return;
+    try {
+        // Detached: a display that never answers must not hold up the program's end.
+        std::thread(askAboutStandIn, asked, *ahead).detach();
+    } catch (const std::system_error &) {
+        // No thread to spare: the form asks about its own window instead.
+        return;
+    }
+    askedAhead() = std::move(asked);
+}
+
 struct FrameQuestion::Pending
 {
     xcb_connection_t *connection = nullptr;
     xcb_window_t window = XCB_WINDOW_NONE;
-    xcb_get_property_cookie_t wmWindow {};
-    xcb_get_property_cookie_t supported {};
-    xcb_get_window_attributes_cookie_t root {};
+    WmQuestion wm;
 };
+
+std::unique_ptr<FrameQuestion> FrameQuestion::takeAskedAhead()
+{
+    const std::shared_ptr<Ahead> ahead = std::exchange(askedAhead(), nullptr);
+    if (!ahead || !connection())
+        return nullptr;
+    {
+        const std::lock_guard lock(ahead->mutex);
+        if (ahead->finished && !ahead->wm)
+            return nullptr;
+    }
+    std::unique_ptr<FrameQuestion> question(new FrameQuestion);
+    question->m_ahead = ahead;
+    return question;
+}
 
 FrameQuestion::FrameQuestion(WId window)
 {
@@ -223,54 +484,52 @@ FrameQuestion::FrameQuestion(WId window)
     m_pending->connection = c;
     m_pending->window = xcb_window_t(window);
     const xcb_window_t root = rootWindow(c);
-    m_pending->wmWindow = askSupportingWmWindow(c, root);
-    m_pending->supported = xcb_get_property(c, false, root, atoms(c).supported, XCB_ATOM_ATOM, 0, SupportedAtomsMax);
-    m_pending->root = xcb_get_window_attributes(c, root);
-
-    // Asked whether or not the window manager lists it: nobody minds a message nobody reads.
-    xcb_client_message_event_t message = {};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = xcb_window_t(window);
-    message.type = atoms(c).requestFrameExtents;
-    xcb_send_event(c, false, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char *>(&message));
+    m_pending->wm = askWindowManager(c, atoms(c), root);
+    requestFrameExtents(c, atoms(c), root, xcb_window_t(window));
     xcb_flush(c);
 }
 
 FrameQuestion::~FrameQuestion()
 {
+    if (m_ahead)
+        m_ahead->stop();
     if (!m_pending)
         return;
     xcb_connection_t *c = m_pending->connection;
-    xcb_discard_reply(c, m_pending->wmWindow.sequence);
-    xcb_discard_reply(c, m_pending->supported.sequence);
-    xcb_discard_reply(c, m_pending->root.sequence);
+    xcb_discard_reply(c, m_pending->wm.wmWindow.sequence);
+    xcb_discard_reply(c, m_pending->wm.supported.sequence);
+    xcb_discard_reply(c, m_pending->wm.root.sequence);
 }
 
 FramePlan FrameQuestion::collect(std::chrono::steady_clock::time_point deadline)
 {
+    if (m_ahead) {
+        const std::shared_ptr<Ahead> ahead = std::move(m_ahead);
+        std::unique_lock lock(ahead->mutex);
+        if (!ahead->changed.wait_until(lock, deadline, [&] { return ahead->finished; }))
+            ahead->stop();
+        if (ahead->wm)
+            return planFirstMap(*ahead->wm, ahead->answer);
+        lock.unlock();
+        // Not even the window manager known in time: asked now, the frame is taken after the map.
+        xcb_connection_t *c = connection();
+        if (!c)
+            return { .frame = QMargins() };
+        WmQuestion q = askWindowManager(c, atoms(c), rootWindow(c));
+        askCheckWindow(c, atoms(c), q);
+        return planFirstMap(windowManager(c, atoms(c), q), std::nullopt);
+    }
     if (!m_pending)
         return { .frame = QMargins() };
     const std::unique_ptr<Pending> pending = std::move(m_pending);
     xcb_connection_t *c = pending->connection;
+    const Atoms &a = atoms(c);
 
     // The check window's own check and the first look for the answer go out together:
     // one round trip for both.
-    const auto child = supportingWmWindow(c, pending->wmWindow);
-    const std::optional<xcb_get_property_cookie_t> childCheck =
-        child ? std::optional(askSupportingWmWindow(c, *child)) : std::nullopt;
-    auto look = askFrameExtents(c, pending->window);
-    auto supported = propertyReply(c, pending->supported);
-    Reply<xcb_get_window_attributes_reply_t> root(xcb_get_window_attributes_reply(c, pending->root, nullptr));
-
-    WindowManager wm;
-    // EWMH: the root names a child window that names itself; a stale property from a
-    // window manager that has gone does not.
-    wm.ewmh = childCheck && supportingWmWindow(c, *childCheck) == child;
-    wm.listsFrameRequest = wm.ewmh && supported && lists(supported.get(), atoms(c).requestFrameExtents);
-    wm.listsFrameExtents = wm.ewmh && supported && lists(supported.get(), atoms(c).frameExtents);
-    wm.redirectsRoot = root && (root->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT);
+    askCheckWindow(c, a, pending->wm);
+    auto look = askFrameExtents(c, a, pending->window);
+    const WindowManager wm = windowManager(c, a, pending->wm);
 
     std::optional<QMargins> answer;
     if (!waitsForFrameAnswer(wm)) {
@@ -285,7 +544,7 @@ FramePlan FrameQuestion::collect(std::chrono::steady_clock::time_point deadline)
             break;
         // The last look falls on the deadline, not a whole interval after it.
         std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(LookInterval, deadline - now));
-        look = askFrameExtents(c, pending->window);
+        look = askFrameExtents(c, a, pending->window);
     }
     return planFirstMap(wm, answer);
 }
@@ -300,7 +559,7 @@ std::optional<QMargins> frame(WId window, FrameSource source)
     case FrameSource::None:
         return QMargins();
     case FrameSource::Extents:
-        return frameExtents(c, askFrameExtents(c, w));
+        return frameExtents(c, askFrameExtents(c, atoms(c), w));
     case FrameSource::Ancestor:
         break;
     }

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace Platform::X11 {
 
@@ -80,8 +82,21 @@ struct Shown
 
 AfterMap afterMap(const Placed &placed, const Shown &shown);
 
-// The questions asked of the window manager as soon as the window exists, and collected
-// just before its first map, so that the window manager works while the form sets up.
+// Where the program asks ahead, before Qt connects: the display Qt's X11 platform will
+// connect to and the class its windows will carry, read from the command line and the
+// environment as Qt reads them. Nothing where Qt will not use X11, or where no display
+// is named.
+struct AheadOfQt
+{
+    std::string display;
+    // WM_CLASS: instance and class, each ended by a NUL.
+    std::string wmClass;
+};
+std::optional<AheadOfQt> aheadOfQt(const std::vector<std::string> &arguments, const char *platformVariable,
+                                   const char *displayVariable, const char *resourceNameVariable);
+
+// The questions asked of the window manager before the first map, collected just before
+// it, so that the window manager works while the program sets up.
 class FrameQuestion
 {
 public:
@@ -92,13 +107,28 @@ public:
     FrameQuestion(const FrameQuestion &) = delete;
     FrameQuestion &operator=(const FrameQuestion &) = delete;
 
+    // Asks the window manager, on a connection of its own, what it is and the frame it
+    // puts around a stand-in window of the class and type the program's windows will
+    // have. Qt's own start takes most of a program's, and the window manager answers
+    // meanwhile. Nothing is asked where `ahead` is empty.
+    static void askAhead(const std::optional<AheadOfQt> &ahead);
+    // What was asked ahead, for the first form to take; nothing where nothing was asked,
+    // or where the stand-in's connection failed.
+    static std::unique_ptr<FrameQuestion> takeAskedAhead();
+
     // The answers: what the window manager is, and the frame it told by `deadline`,
     // if waiting is worth it.
     FramePlan collect(std::chrono::steady_clock::time_point deadline);
 
+    // What was asked ahead, while nobody has taken it.
+    struct Ahead;
+
 private:
+    FrameQuestion() = default;
+
     struct Pending;
     std::unique_ptr<Pending> m_pending;
+    std::shared_ptr<Ahead> m_ahead;
 };
 
 // The frame around the window now, if the window manager has told or made it.

@@ -69,6 +69,8 @@ private Q_SLOTS:
     void framePlan();
     void afterMap_data();
     void afterMap();
+    void aheadOfQt_data();
+    void aheadOfQt();
     void accessibleAsWindowWithItsCaption();
 };
 
@@ -341,6 +343,75 @@ void TestPlatform::afterMap()
 {
     QFETCH(AfterMapRow, row);
     QCOMPARE(int(X11::afterMap(row.placed, row.shown)), int(row.next));
+}
+
+namespace {
+
+// A program started from a desktop as /usr/bin/placekeeper, unless a row says otherwise.
+struct AheadRow
+{
+    std::vector<std::string> arguments { "/usr/bin/placekeeper" };
+    const char *platform = nullptr;
+    const char *display = ":0";
+    const char *resourceName = nullptr;
+    // Nothing asked ahead where empty.
+    std::optional<X11::AheadOfQt> ahead = X11::AheadOfQt { .display = ":0",
+                                                           .wmClass = std::string("placekeeper\0placekeeper\0", 24) };
+};
+
+std::string wmClass(const char *instance, const char *className)
+{
+    return std::string(instance) + '\0' + className + '\0';
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(AheadRow)
+
+void TestPlatform::aheadOfQt_data()
+{
+    QTest::addColumn<AheadRow>("row");
+
+    QTest::newRow("a desktop's start") << AheadRow {};
+    QTest::newRow("X11 chosen") << AheadRow { .platform = "xcb" };
+    QTest::newRow("X11 with options") << AheadRow { .platform = "xcb:nodisplayfix" };
+    QTest::newRow("offscreen") << AheadRow { .platform = "offscreen", .ahead = std::nullopt };
+    QTest::newRow("Wayland native") << AheadRow { .platform = "wayland", .ahead = std::nullopt };
+    QTest::newRow("Wayland first in a list") << AheadRow { .platform = "wayland;xcb", .ahead = std::nullopt };
+    QTest::newRow("no display") << AheadRow { .display = nullptr, .ahead = std::nullopt };
+    QTest::newRow("an empty display") << AheadRow { .display = "", .ahead = std::nullopt };
+    QTest::newRow("-platform wins over the environment")
+        << AheadRow { .arguments = { "placekeeper", "-platform", "xcb" }, .platform = "wayland" };
+    QTest::newRow("-platform offscreen")
+        << AheadRow { .arguments = { "placekeeper", "-platform", "offscreen" }, .ahead = std::nullopt };
+    QTest::newRow("-display wins over DISPLAY")
+        << AheadRow { .arguments = { "placekeeper", "-display", ":7" },
+                      .ahead = X11::AheadOfQt { .display = ":7", .wmClass = wmClass("placekeeper", "placekeeper") } };
+    QTest::newRow("--display as -display")
+        << AheadRow { .arguments = { "placekeeper", "--display", "host:1.0" }, .display = nullptr,
+                      .ahead = X11::AheadOfQt { .display = "host:1.0",
+                                                .wmClass = wmClass("placekeeper", "placekeeper") } };
+    QTest::newRow("-display without its value is Qt's to refuse")
+        << AheadRow { .arguments = { "placekeeper", "-display" } };
+    QTest::newRow("RESOURCE_NAME names the instance")
+        << AheadRow { .resourceName = "desk",
+                      .ahead = X11::AheadOfQt { .display = ":0", .wmClass = wmClass("desk", "placekeeper") } };
+    QTest::newRow("-name wins over RESOURCE_NAME")
+        << AheadRow { .arguments = { "./placekeeper", "-name", "mine" }, .resourceName = "desk",
+                      .ahead = X11::AheadOfQt { .display = ":0", .wmClass = wmClass("mine", "placekeeper") } };
+    QTest::newRow("no arguments at all: no class")
+        << AheadRow { .arguments = {}, .ahead = X11::AheadOfQt { .display = ":0" } };
+}
+
+void TestPlatform::aheadOfQt()
+{
+    QFETCH(AheadRow, row);
+    const auto ahead = X11::aheadOfQt(row.arguments, row.platform, row.display, row.resourceName);
+    QCOMPARE(ahead.has_value(), row.ahead.has_value());
+    if (!ahead)
+        return;
+    QCOMPARE(QByteArray::fromStdString(ahead->display), QByteArray::fromStdString(row.ahead->display));
+    QCOMPARE(QByteArray::fromStdString(ahead->wmClass), QByteArray::fromStdString(row.ahead->wmClass));
 }
 
 void TestPlatform::accessibleAsWindowWithItsCaption()

@@ -7,9 +7,11 @@ designed outer frame, and placekeeper's record comes back to the pixel, unmoved 
 moved. One class per window manager, each on an X server of its own, so that they run
 side by side."""
 
+import json
 import os
 import shutil
 import struct
+import subprocess
 import tempfile
 import unittest
 
@@ -95,6 +97,8 @@ class FrameTest(FrameChecks, unittest.TestCase):
     """The three programs and placekeeper's round trips under one window manager."""
     wm = None
     loaded = False
+    # Answers _NET_REQUEST_FRAME_EXTENTS, so that a window can be mapped in place.
+    answers_frame_request = False
 
     @classmethod
     def setUpClass(cls):
@@ -135,6 +139,35 @@ class FrameTest(FrameChecks, unittest.TestCase):
                 self.run_placekeeper(work, first)
                 self.assertEqual(self.stored(work), record(first))
 
+    def test_nothing_asked_about_before_the_window_is_left_behind(self):
+        """The window manager is asked about the frame before Qt starts, about a stand-in
+        of the program's class that is never mapped and goes with its own connection."""
+        proc, window = self.start(placekeeper, self.make_dir())
+        def own_class():
+            out = self.session.run("xdotool", "search", "--classname", "^placekeeper$", check=False).decode()
+            return [int(w) for w in out.split()] == [window]
+        harness.wait_for(own_class, SETTLE_TIMEOUT, "only the window of placekeeper's class")
+        self.assertEqual(self.session.windows(pid=proc.pid), [window])
+        self.close(proc, window)
+
+    def test_in_place_at_the_first_map(self):
+        if not self.answers_frame_request:
+            self.skipTest("the frame may come only after the map")
+        mapclock = harness.program("mapclock")
+        for program in (sizeprobe, huepicker, placekeeper):
+            with self.subTest(program=program.__name__):
+                proc = self.session.spawn([mapclock, "--settle-ms", "200", "--outer",
+                                           ",".join(str(v) for v in program.FRAME),
+                                           harness.program(program.__name__)],
+                                          cwd=self.make_dir(), stdout=subprocess.PIPE)
+                try:
+                    out, _ = proc.communicate(timeout=SETTLE_TIMEOUT * 3)
+                finally:
+                    self.session.end(proc)
+                self.assertEqual(proc.returncode, 0)
+                # Looked at once the window was shown, before any event after the map.
+                self.assertEqual(json.loads(out)["uncorrected_ms"], 0.0)
+
     def test_placekeeper_moved_comes_back_where_it_was_left(self):
         work = self.make_dir()
         proc, window = self.start(placekeeper, work)
@@ -155,6 +188,7 @@ class FrameTest(FrameChecks, unittest.TestCase):
 
 class Openbox(FrameTest):
     wm = "openbox"
+    answers_frame_request = True
 
 
 class Fluxbox(FrameTest):
@@ -182,10 +216,12 @@ class KwinX11(FrameTest):
 
 class Xfwm4(FrameTest):
     wm = "xfwm4"
+    answers_frame_request = True
 
 
 class Mutter(FrameTest):
     wm = "mutter"
+    answers_frame_request = True
     frame_window_is_outer = False
 
 
