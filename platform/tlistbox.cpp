@@ -6,6 +6,9 @@
 
 #include <QCoreApplication>
 #include <QScopedValueRollback>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
 
 namespace Platform {
 
@@ -30,9 +33,29 @@ bool isUserInput(const QEvent *event)
 
 } // namespace
 
+// A style sheet would say the height too, but sets up a style of its own for the list at
+// start-up, a few milliseconds of a start of forty.
+class TListBox::ItemDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (height > 0)
+            size.setHeight(height);
+        return size;
+    }
+
+    int height = 0;
+};
+
 TListBox::TListBox(QWidget *parent)
     : QListWidget(parent)
+    , m_delegate(new ItemDelegate(this))
 {
+    setItemDelegate(m_delegate);
     setSelectionMode(QAbstractItemView::SingleSelection);
     // What an assistive technology asks of the list arrives as calls to the accessibility
     // bridge's D-Bus object, which only the application's event filters see.
@@ -45,6 +68,19 @@ int TListBox::ItemIndex() const
 {
     const QModelIndexList rows = selectionModel()->selectedRows();
     return rows.isEmpty() ? -1 : rows.constFirst().row();
+}
+
+int TListBox::ItemHeight() const
+{
+    return m_delegate->height;
+}
+
+void TListBox::setItemHeight(int height)
+{
+    m_delegate->height = std::max(height, 0);
+    // Every entry is as tall as the first, and asked once.
+    setUniformItemSizes(m_delegate->height > 0);
+    scheduleDelayedItemsLayout();
 }
 
 template <typename Delivery>

@@ -15,6 +15,7 @@ class TListBox : public QListWidget
 {
     Q_OBJECT
     Q_PROPERTY(int ItemIndex READ ItemIndex)
+    Q_PROPERTY(int ItemHeight READ ItemHeight WRITE setItemHeight)
 
 public:
     explicit TListBox(QWidget *parent = nullptr);
@@ -22,6 +23,9 @@ public:
 
     // The selected entry's index, or -1 while none is selected.
     int ItemIndex() const;
+    // Every entry's height in pixels, whatever its font asks for; 0 leaves it to the font.
+    int ItemHeight() const;
+    void setItemHeight(int height);
 
 Q_SIGNALS:
     void OnClick(QObject *Sender);
@@ -40,6 +44,8 @@ private:
 
     // True while the user's input is being delivered: only a change made then is a click.
     bool m_userInput = false;
+    class ItemDelegate;
+    ItemDelegate *m_delegate;
 };
 
 } // namespace Platform
