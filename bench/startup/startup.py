@@ -17,6 +17,7 @@ bounds. Each window manager gets one private Xvfb of its own (tests/e2e/harness.
 
 import argparse
 import json
+import math
 import os
 import statistics
 import subprocess
@@ -55,11 +56,23 @@ def clock(session, mapclock, program, settle_ms, outer=None):
     return json.loads(out)
 
 
+def median_interval(values, z=1.96):
+    """A distribution-free 95% interval for the median: the order statistics that bracket
+    it (the sign test's); None for too few values."""
+    ordered = sorted(values)
+    k = int((len(ordered) - z * math.sqrt(len(ordered))) / 2)
+    if k < 1:
+        return None
+    return ordered[k - 1], ordered[len(ordered) - k]
+
+
 def paired(samples, ours, theirs):
     pairs = list(zip(samples[ours], samples[theirs]))
+    shares = [a["map_ms"] / b["map_ms"] - 1 for a, b in pairs]
     return {
         "map_ms_over": statistics.median(a["map_ms"] - b["map_ms"] for a, b in pairs),
-        "map_share_over": statistics.median(a["map_ms"] / b["map_ms"] - 1 for a, b in pairs),
+        "map_share_over": statistics.median(shares),
+        "map_share_interval": median_interval(shares),
     }
 
 
@@ -137,6 +150,11 @@ def uncorrected(values):
     return text
 
 
+def interval(pair):
+    bounds = pair.get("map_share_interval")
+    return f"; 95%: {bounds[0]:+.1%} to {bounds[1]:+.1%}" if bounds else ""
+
+
 def report(results, runs):
     rows = ["| Program | WM | start-up, ms: ours / beside | ours over beside, paired | out of place after the map "
             "| RSS, MiB: ours / beside | |",
@@ -149,7 +167,7 @@ def report(results, runs):
             rss = share(ours["rss_kib"], theirs["rss_kib"])
             beside = "twin" if wm == BASE_WM else BASE_WM
             rows.append(f"| {name} | {wm} | {ours['map_ms']:.1f} / {theirs['map_ms']:.1f} ({beside}) "
-                        f"| {pair['map_ms_over']:+.1f} ms ({pair['map_share_over']:+.1%}) "
+                        f"| {pair['map_ms_over']:+.1f} ms ({pair['map_share_over']:+.1%}{interval(pair)}) "
                         f"| {uncorrected(ours['uncorrected_ms_all'])} "
                         f"| {ours['rss_kib'] / 1024:.1f} / {theirs['rss_kib'] / 1024:.1f} | {rss:+.1%} |")
             if wm == BASE_WM:
@@ -162,7 +180,8 @@ def report(results, runs):
                                  f"at most {UNANSWERED_MARGIN_MS} ms",
                                  pair["map_ms_over"] <= UNANSWERED_MARGIN_MS))
     lines = [f"Medians of {runs} runs; \"paired\": the median of the differences between a program's run and "
-             "the run beside it (its twin under openbox, itself under openbox elsewhere).", ""] + rows + [""]
+             "the run beside it (its twin under openbox, itself under openbox elsewhere), with the 95% interval "
+             "of that median.", ""] + rows + [""]
     lines += [f"{'ok  ' if good else 'OVER'} {what}" for what, good in verdicts]
     return "\n".join(lines), all(good for _, good in verdicts)
 
