@@ -39,18 +39,22 @@ void copyToClipboard(const QMessageBox *box)
                                           + rule);
 }
 
-// The platform is chosen, and the window manager asked about the frame, before
-// QApplication exists.
-int &beforeQt(int &argc, char **argv)
+// Read before QApplication takes its own options off the command line, -name among them.
+std::string &programWindowClass()
 {
+    static std::string windowClass;
+    return windowClass;
+}
+
+// The platform is chosen before QApplication exists.
+int &selectingPlatform(int &argc, char **argv)
+{
+    programWindowClass() = X11::windowClass(std::vector<std::string>(argv, argv + argc), std::getenv("RESOURCE_NAME"));
     // On a Wayland session run through XWayland: a native Wayland client may not place
     // its own window. A platform the user chose wins.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
         && !qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
-    X11::FrameQuestion::askAhead(X11::aheadOfQt(std::vector<std::string>(argv, argv + argc),
-                                                std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"),
-                                                std::getenv("RESOURCE_NAME")));
     return argc;
 }
 
@@ -104,8 +108,10 @@ bool wantsToolkitTranslation(const QStringList &uiLanguages)
 }
 
 TApplication::TApplication(int &argc, char **argv, const QString &desktopName)
-    : m_app(beforeQt(argc, argv), argv)
+    : m_app(selectingPlatform(argc, argv), argv)
 {
+    // First, so that the window manager works out the frame while the main form is made.
+    X11::FrameQuestion::askAhead(programWindowClass());
     // A compositor or a dock matches the windows to the desktop entry by this name.
     QGuiApplication::setDesktopFileName(desktopName);
     const QLocale locale;

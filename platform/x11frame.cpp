@@ -5,21 +5,16 @@
 #include "x11frame.h"
 
 #include <QGuiApplication>
+#include <QScopeGuard>
 
 #include <xcb/xcb.h>
 
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <mutex>
 #include <string_view>
 #include <thread>
 
@@ -32,9 +27,6 @@ namespace {
 constexpr std::chrono::microseconds LookInterval(200);
 // The longest _NET_SUPPORTED read, in atoms; window managers list a few hundred at most.
 constexpr uint32_t SupportedAtomsMax = 4096;
-// How long the stand-in waits for an answer nobody collects: a window manager answers
-// within milliseconds or not at all.
-constexpr std::chrono::seconds StandInAnswerWaitMax(1);
 // _MOTIF_WM_HINTS as Qt sets them for a normal window with every button: functions and
 // decorations given, all but "all" of each.
 constexpr uint32_t StandInMotifHints[] = { 0x3, 0x3e, 0x7e, 0, 0 };
@@ -282,175 +274,24 @@ AfterMap afterMap(const Placed &placed, const Shown &shown)
     return shown.viewable ? AfterMap::Place : AfterMap::Wait;
 }
 
-std::optional<AheadOfQt> aheadOfQt(const std::vector<std::string> &arguments, const char *platformVariable,
-                                   const char *displayVariable, const char *resourceNameVariable)
+std::string windowClass(const std::vector<std::string> &arguments, const char *resourceNameVariable)
 {
-    std::string platform = platformVariable ? platformVariable : "";
-    std::string display = displayVariable ? displayVariable : "";
     std::string instance = resourceNameVariable ? resourceNameVariable : "";
-    std::string named;
-    for (size_t i = 1; i < arguments.size(); ++i) {
+    for (size_t i = 1; i + 1 < arguments.size(); ++i) {
+        // Qt reads "--name" as "-name".
         std::string_view argument = arguments[i];
-        // Qt reads "--display" as "-display".
         if (argument.starts_with("--"))
             argument.remove_prefix(1);
-        if (i + 1 == arguments.size())
-            break;
-        if (argument == "-platform")
-            platform = arguments[++i];
-        else if (argument == "-display")
-            display = arguments[++i];
-        else if (argument == "-name")
-            named = arguments[++i];
+        if (argument == "-name")
+            instance = arguments[++i];
     }
-    // An empty platform is Qt's default here, X11.
-    if (!platform.empty() && platform != "xcb" && !platform.starts_with("xcb:"))
-        return std::nullopt;
-    if (display.empty())
-        return std::nullopt;
-    // ICCCM 4.1.2.5, as Qt fills it: the instance from -name, RESOURCE_NAME or the
-    // executable's name; the class is the application's name, the executable's.
     const std::string executable =
         arguments.empty() ? std::string() : arguments.front().substr(arguments.front().rfind('/') + 1);
-    if (!named.empty())
-        instance = named;
     if (instance.empty())
         instance = executable;
-    AheadOfQt ahead { .display = display };
-    if (!instance.empty() && !executable.empty())
-        ahead.wmClass = instance + '\0' + executable + '\0';
-    return ahead;
-}
-
-// What the stand-in's own thread learns, for the first form to take.
-struct FrameQuestion::Ahead
-{
-    ~Ahead()
-    {
-        if (wake >= 0)
-            ::close(wake);
-    }
-
-    // Ends the stand-in's wait for an answer.
-    void stop() const
-    {
-        const uint64_t one = 1;
-        [[maybe_unused]] const ssize_t written = ::write(wake, &one, sizeof(one));
-    }
-
-    int wake = -1;
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::optional<WindowManager> wm;
-    std::optional<QMargins> answer;
-    // The stand-in's connection is closed: nothing more will come.
-    bool finished = false;
-};
-
-namespace {
-
-// Held from the start of the program until its first form takes it.
-std::shared_ptr<FrameQuestion::Ahead> &askedAhead()
-{
-    static std::shared_ptr<FrameQuestion::Ahead> ahead;
-    return ahead;
-}
-
-// The stand-in's answer, once its _NET_FRAME_EXTENTS is set, unless woken or out of time.
-std::optional<QMargins> awaitFrameExtents(xcb_connection_t *c, const Atoms &a, xcb_window_t window, int wake)
-{
-    const auto deadline = std::chrono::steady_clock::now() + StandInAnswerWaitMax;
-    pollfd fds[] = { { xcb_get_file_descriptor(c), POLLIN, 0 }, { wake, POLLIN, 0 } };
-    for (;;) {
-        bool told = false;
-        while (xcb_generic_event_t *raw = xcb_poll_for_event(c)) {
-            Reply<xcb_generic_event_t> event(raw);
-            if ((event->response_type & ~0x80) == XCB_PROPERTY_NOTIFY) {
-                const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(raw);
-                told = told || (notify->window == window && notify->atom == a.frameExtents);
-            }
-        }
-        if (told)
-            return frameExtents(c, askFrameExtents(c, a, window));
-        if (xcb_connection_has_error(c))
-            return std::nullopt;
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            return std::nullopt;
-        if (::poll(fds, std::size(fds), int(left.count())) < 0 && errno != EINTR)
-            return std::nullopt;
-        if (fds[1].revents)
-            return std::nullopt;
-    }
-}
-
-// Runs on a thread of its own, with a connection of its own: Qt's does not exist yet.
-// The stand-in is never mapped, and goes with the connection.
-void askAboutStandIn(const std::shared_ptr<FrameQuestion::Ahead> &ahead, const AheadOfQt &where)
-{
-    int screenNumber = 0;
-    xcb_connection_t *c = xcb_connect(where.display.c_str(), &screenNumber);
-    std::optional<WindowManager> wm;
-    std::optional<QMargins> answer;
-    if (!xcb_connection_has_error(c)) {
-        auto screens = xcb_setup_roots_iterator(xcb_get_setup(c));
-        for (int i = 0; i < screenNumber && screens.rem; ++i)
-            xcb_screen_next(&screens);
-        if (screens.rem) {
-            const xcb_window_t root = screens.data->root;
-            const Atoms a = internAtoms(c);
-            const xcb_window_t window = xcb_generate_id(c);
-            const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-            xcb_create_window(c, XCB_COPY_FROM_PARENT, window, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                              screens.data->root_visual, XCB_CW_EVENT_MASK, &mask);
-            if (!where.wmClass.empty())
-                xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
-                                    uint32_t(where.wmClass.size()), where.wmClass.data());
-            xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, a.windowType, XCB_ATOM_ATOM, 32, 1,
-                                &a.windowTypeNormal);
-            xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, a.motifHints, a.motifHints, 32,
-                                uint32_t(std::size(StandInMotifHints)), StandInMotifHints);
-            WmQuestion q = askWindowManager(c, a, root);
-            requestFrameExtents(c, a, root, window);
-            xcb_flush(c);
-            askCheckWindow(c, a, q);
-            wm = windowManager(c, a, q);
-            {
-                const std::lock_guard lock(ahead->mutex);
-                ahead->wm = wm;
-            }
-            ahead->changed.notify_all();
-            if (waitsForFrameAnswer(*wm))
-                answer = awaitFrameExtents(c, a, window, ahead->wake);
-        }
-    }
-    xcb_disconnect(c);
-    {
-        const std::lock_guard lock(ahead->mutex);
-        ahead->answer = answer;
-        ahead->finished = true;
-    }
-    ahead->changed.notify_all();
-}
-
-} // namespace
-
-void FrameQuestion::askAhead(const std::optional<AheadOfQt> &ahead)
-{
-    if (!ahead)
-        return;
-    auto asked = std::make_shared<Ahead>();
-    asked->wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (asked->wake < 0)
-        return;
-    try {
-        // Detached: a display that never answers must not hold up the program's end.
-        std::thread(askAboutStandIn, asked, *ahead).detach();
-    } catch (const std::system_error &) {
-        // No thread to spare: the form asks about its own window instead.
-        return;
-    }
-    askedAhead() = std::move(asked);
+    if (instance.empty() || executable.empty())
+        return std::string();
+    return instance + '\0' + executable + '\0';
 }
 
 struct FrameQuestion::Pending
@@ -458,21 +299,52 @@ struct FrameQuestion::Pending
     xcb_connection_t *connection = nullptr;
     xcb_window_t window = XCB_WINDOW_NONE;
     WmQuestion wm;
+    // The stand-in asked about in the form's place, ours to destroy.
+    bool standIn = false;
 };
+
+namespace {
+
+// Held from the application's start until its first form takes it. Never destroyed at
+// exit: Qt's connection is gone by then, and the stand-in with it.
+FrameQuestion *&askedAhead()
+{
+    static FrameQuestion *ahead = nullptr;
+    return ahead;
+}
+
+} // namespace
+
+void FrameQuestion::askAhead(const std::string &windowClass)
+{
+    xcb_connection_t *c = connection();
+    if (!c)
+        return;
+    const Atoms &a = atoms(c);
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t window = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, 0, nullptr);
+    if (!windowClass.empty())
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                            uint32_t(windowClass.size()), windowClass.data());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, a.windowType, XCB_ATOM_ATOM, 32, 1, &a.windowTypeNormal);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, a.motifHints, a.motifHints, 32,
+                        uint32_t(std::size(StandInMotifHints)), StandInMotifHints);
+    std::unique_ptr<FrameQuestion> question(new FrameQuestion);
+    question->m_pending = std::make_unique<Pending>();
+    question->m_pending->connection = c;
+    question->m_pending->window = window;
+    question->m_pending->standIn = true;
+    question->m_pending->wm = askWindowManager(c, a, screen->root);
+    requestFrameExtents(c, a, screen->root, window);
+    xcb_flush(c);
+    delete std::exchange(askedAhead(), question.release());
+}
 
 std::unique_ptr<FrameQuestion> FrameQuestion::takeAskedAhead()
 {
-    const std::shared_ptr<Ahead> ahead = std::exchange(askedAhead(), nullptr);
-    if (!ahead || !connection())
-        return nullptr;
-    {
-        const std::lock_guard lock(ahead->mutex);
-        if (ahead->finished && !ahead->wm)
-            return nullptr;
-    }
-    std::unique_ptr<FrameQuestion> question(new FrameQuestion);
-    question->m_ahead = ahead;
-    return question;
+    return std::unique_ptr<FrameQuestion>(std::exchange(askedAhead(), nullptr));
 }
 
 FrameQuestion::FrameQuestion(WId window)
@@ -491,39 +363,30 @@ FrameQuestion::FrameQuestion(WId window)
 
 FrameQuestion::~FrameQuestion()
 {
-    if (m_ahead)
-        m_ahead->stop();
     if (!m_pending)
         return;
     xcb_connection_t *c = m_pending->connection;
     xcb_discard_reply(c, m_pending->wm.wmWindow.sequence);
     xcb_discard_reply(c, m_pending->wm.supported.sequence);
     xcb_discard_reply(c, m_pending->wm.root.sequence);
+    if (m_pending->standIn) {
+        xcb_destroy_window(c, m_pending->window);
+        xcb_flush(c);
+    }
 }
 
 FramePlan FrameQuestion::collect(std::chrono::steady_clock::time_point deadline)
 {
-    if (m_ahead) {
-        const std::shared_ptr<Ahead> ahead = std::move(m_ahead);
-        std::unique_lock lock(ahead->mutex);
-        if (!ahead->changed.wait_until(lock, deadline, [&] { return ahead->finished; }))
-            ahead->stop();
-        if (ahead->wm)
-            return planFirstMap(*ahead->wm, ahead->answer);
-        lock.unlock();
-        // Not even the window manager known in time: asked now, the frame is taken after the map.
-        xcb_connection_t *c = connection();
-        if (!c)
-            return { .frame = QMargins() };
-        WmQuestion q = askWindowManager(c, atoms(c), rootWindow(c));
-        askCheckWindow(c, atoms(c), q);
-        return planFirstMap(windowManager(c, atoms(c), q), std::nullopt);
-    }
     if (!m_pending)
         return { .frame = QMargins() };
     const std::unique_ptr<Pending> pending = std::move(m_pending);
     xcb_connection_t *c = pending->connection;
     const Atoms &a = atoms(c);
+    // Its answer read, the stand-in goes.
+    const auto destroyStandIn = qScopeGuard([&] {
+        if (pending->standIn)
+            xcb_destroy_window(c, pending->window);
+    });
 
     // The check window's own check and the first look for the answer go out together:
     // one round trip for both.

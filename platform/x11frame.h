@@ -82,18 +82,10 @@ struct Shown
 
 AfterMap afterMap(const Placed &placed, const Shown &shown);
 
-// Where the program asks ahead, before Qt connects: the display Qt's X11 platform will
-// connect to and the class its windows will carry, read from the command line and the
-// environment as Qt reads them. Nothing where Qt will not use X11, or where no display
-// is named.
-struct AheadOfQt
-{
-    std::string display;
-    // WM_CLASS: instance and class, each ended by a NUL.
-    std::string wmClass;
-};
-std::optional<AheadOfQt> aheadOfQt(const std::vector<std::string> &arguments, const char *platformVariable,
-                                   const char *displayVariable, const char *resourceNameVariable);
+// WM_CLASS as Qt's X11 platform fills it for the program's windows (ICCCM 4.1.2.5):
+// the instance from -name, RESOURCE_NAME or the executable's name, and the class, the
+// application's name, the executable's; each ended by a NUL. Empty without a name.
+std::string windowClass(const std::vector<std::string> &arguments, const char *resourceNameVariable);
 
 // The questions asked of the window manager before the first map, collected just before
 // it, so that the window manager works while the program sets up.
@@ -107,11 +99,11 @@ public:
     FrameQuestion(const FrameQuestion &) = delete;
     FrameQuestion &operator=(const FrameQuestion &) = delete;
 
-    // Asks the window manager, on a connection of its own, what it is and the frame it
+    // Asks the window manager, as soon as Qt is connected, what it is and the frame it
     // puts around a stand-in window of the class and type the program's windows will
-    // have. Qt's own start takes most of a program's, and the window manager answers
-    // meanwhile. Nothing is asked where `ahead` is empty.
-    static void askAhead(const std::optional<AheadOfQt> &ahead);
+    // have, so that it answers while the program makes its first form. The stand-in is
+    // never mapped.
+    static void askAhead(const std::string &windowClass);
     // What was asked ahead, for the first form to take; nothing where nothing was asked,
     // or where the stand-in's connection failed.
     static std::unique_ptr<FrameQuestion> takeAskedAhead();
@@ -120,15 +112,11 @@ public:
     // if waiting is worth it.
     FramePlan collect(std::chrono::steady_clock::time_point deadline);
 
-    // What was asked ahead, while nobody has taken it.
-    struct Ahead;
-
 private:
     FrameQuestion() = default;
 
     struct Pending;
     std::unique_ptr<Pending> m_pending;
-    std::shared_ptr<Ahead> m_ahead;
 };
 
 // The frame around the window now, if the window manager has told or made it.

@@ -69,8 +69,8 @@ private Q_SLOTS:
     void framePlan();
     void afterMap_data();
     void afterMap();
-    void aheadOfQt_data();
-    void aheadOfQt();
+    void windowClass_data();
+    void windowClass();
     void accessibleAsWindowWithItsCaption();
 };
 
@@ -348,70 +348,45 @@ void TestPlatform::afterMap()
 namespace {
 
 // A program started from a desktop as /usr/bin/placekeeper, unless a row says otherwise.
-struct AheadRow
+struct WindowClassRow
 {
     std::vector<std::string> arguments { "/usr/bin/placekeeper" };
-    const char *platform = nullptr;
-    const char *display = ":0";
     const char *resourceName = nullptr;
-    // Nothing asked ahead where empty.
-    std::optional<X11::AheadOfQt> ahead = X11::AheadOfQt { .display = ":0",
-                                                           .wmClass = std::string("placekeeper\0placekeeper\0", 24) };
+    // Instance and class; none where both are empty.
+    const char *instance = "placekeeper";
+    const char *className = "placekeeper";
 };
-
-std::string wmClass(const char *instance, const char *className)
-{
-    return std::string(instance) + '\0' + className + '\0';
-}
 
 } // namespace
 
-Q_DECLARE_METATYPE(AheadRow)
+Q_DECLARE_METATYPE(WindowClassRow)
 
-void TestPlatform::aheadOfQt_data()
+void TestPlatform::windowClass_data()
 {
-    QTest::addColumn<AheadRow>("row");
+    QTest::addColumn<WindowClassRow>("row");
 
-    QTest::newRow("a desktop's start") << AheadRow {};
-    QTest::newRow("X11 chosen") << AheadRow { .platform = "xcb" };
-    QTest::newRow("X11 with options") << AheadRow { .platform = "xcb:nodisplayfix" };
-    QTest::newRow("offscreen") << AheadRow { .platform = "offscreen", .ahead = std::nullopt };
-    QTest::newRow("Wayland native") << AheadRow { .platform = "wayland", .ahead = std::nullopt };
-    QTest::newRow("Wayland first in a list") << AheadRow { .platform = "wayland;xcb", .ahead = std::nullopt };
-    QTest::newRow("no display") << AheadRow { .display = nullptr, .ahead = std::nullopt };
-    QTest::newRow("an empty display") << AheadRow { .display = "", .ahead = std::nullopt };
-    QTest::newRow("-platform wins over the environment")
-        << AheadRow { .arguments = { "placekeeper", "-platform", "xcb" }, .platform = "wayland" };
-    QTest::newRow("-platform offscreen")
-        << AheadRow { .arguments = { "placekeeper", "-platform", "offscreen" }, .ahead = std::nullopt };
-    QTest::newRow("-display wins over DISPLAY")
-        << AheadRow { .arguments = { "placekeeper", "-display", ":7" },
-                      .ahead = X11::AheadOfQt { .display = ":7", .wmClass = wmClass("placekeeper", "placekeeper") } };
-    QTest::newRow("--display as -display")
-        << AheadRow { .arguments = { "placekeeper", "--display", "host:1.0" }, .display = nullptr,
-                      .ahead = X11::AheadOfQt { .display = "host:1.0",
-                                                .wmClass = wmClass("placekeeper", "placekeeper") } };
-    QTest::newRow("-display without its value is Qt's to refuse")
-        << AheadRow { .arguments = { "placekeeper", "-display" } };
-    QTest::newRow("RESOURCE_NAME names the instance")
-        << AheadRow { .resourceName = "desk",
-                      .ahead = X11::AheadOfQt { .display = ":0", .wmClass = wmClass("desk", "placekeeper") } };
+    QTest::newRow("a desktop's start") << WindowClassRow {};
+    QTest::newRow("from its directory") << WindowClassRow { .arguments = { "./placekeeper" } };
+    QTest::newRow("RESOURCE_NAME names the instance") << WindowClassRow { .resourceName = "desk", .instance = "desk" };
     QTest::newRow("-name wins over RESOURCE_NAME")
-        << AheadRow { .arguments = { "./placekeeper", "-name", "mine" }, .resourceName = "desk",
-                      .ahead = X11::AheadOfQt { .display = ":0", .wmClass = wmClass("mine", "placekeeper") } };
+        << WindowClassRow { .arguments = { "placekeeper", "-name", "mine" }, .resourceName = "desk", .instance = "mine" };
+    QTest::newRow("--name as -name")
+        << WindowClassRow { .arguments = { "placekeeper", "--name", "mine" }, .instance = "mine" };
+    QTest::newRow("-name without its value is Qt's to refuse")
+        << WindowClassRow { .arguments = { "placekeeper", "-name" } };
+    QTest::newRow("other options pass") << WindowClassRow { .arguments = { "placekeeper", "-display", ":1" } };
     QTest::newRow("no arguments at all: no class")
-        << AheadRow { .arguments = {}, .ahead = X11::AheadOfQt { .display = ":0" } };
+        << WindowClassRow { .arguments = {}, .instance = "", .className = "" };
 }
 
-void TestPlatform::aheadOfQt()
+void TestPlatform::windowClass()
 {
-    QFETCH(AheadRow, row);
-    const auto ahead = X11::aheadOfQt(row.arguments, row.platform, row.display, row.resourceName);
-    QCOMPARE(ahead.has_value(), row.ahead.has_value());
-    if (!ahead)
-        return;
-    QCOMPARE(QByteArray::fromStdString(ahead->display), QByteArray::fromStdString(row.ahead->display));
-    QCOMPARE(QByteArray::fromStdString(ahead->wmClass), QByteArray::fromStdString(row.ahead->wmClass));
+    QFETCH(WindowClassRow, row);
+    const std::string expected = *row.instance || *row.className
+        ? std::string(row.instance) + '\0' + row.className + '\0'
+        : std::string();
+    QCOMPARE(QByteArray::fromStdString(X11::windowClass(row.arguments, row.resourceName)),
+             QByteArray::fromStdString(expected));
 }
 
 void TestPlatform::accessibleAsWindowWithItsCaption()
