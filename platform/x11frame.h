@@ -104,8 +104,7 @@ public:
     // have, so that it answers while the program makes its first form. The stand-in is
     // never mapped.
     static void askAhead(const std::string &windowClass);
-    // What was asked ahead, for the first form to take; nothing where nothing was asked,
-    // or where the stand-in's connection failed.
+    // What was asked ahead, for the first form to take; nothing where nothing was asked.
     static std::unique_ptr<FrameQuestion> takeAskedAhead();
 
     // The answers: what the window manager is, and the frame it told by `deadline`,

@@ -29,8 +29,7 @@ DOCS = {"share/doc/window-trio/copyright", "share/doc/window-trio/changelog.gz"}
 # The fortify check looks for calls to the checked libc functions; every call the
 # programs make either has a size the compiler proved, or writes through a pointer
 # whose object size it cannot know, so none is left to check at run time.
-STANDING_LINTIAN_TAGS = {f"I: window-trio: hardening-no-fortify-functions [usr/bin/{program}]"
-                         for program in ("sizeprobe", "huepicker", "placekeeper")}
+STANDING_LINTIAN_TAGS = {"I: window-trio: hardening-no-fortify-functions [usr/bin/placekeeper]"}
 # Debian 12's C start files carry no control-flow protection marking, so no program
 # linked there gets it, whatever it was compiled with. Fortification is read from the
 # compile commands instead (see above).
