@@ -46,8 +46,8 @@ std::string &programWindowClass()
     return windowClass;
 }
 
-// The platform is chosen before QApplication exists.
-int &selectingPlatform(int &argc, char **argv)
+// The platform is chosen, and the windows' class read, before QApplication exists.
+int &beforeQt(int &argc, char **argv)
 {
     programWindowClass() = X11::windowClass(std::vector<std::string>(argv, argv + argc), std::getenv("RESOURCE_NAME"));
     // On a Wayland session run through XWayland: a native Wayland client may not place
@@ -108,7 +108,7 @@ bool wantsToolkitTranslation(const QStringList &uiLanguages)
 }
 
 TApplication::TApplication(int &argc, char **argv, const QString &desktopName)
-    : m_app(selectingPlatform(argc, argv), argv)
+    : m_app(beforeQt(argc, argv), argv)
 {
     // First, so that the window manager works out the frame while the main form is made.
     X11::FrameQuestion::askAhead(programWindowClass());
