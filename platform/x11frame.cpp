@@ -5,7 +5,6 @@
 #include "x11frame.h"
 
 #include <QGuiApplication>
-#include <QScopeGuard>
 
 #include <xcb/xcb.h>
 
@@ -296,6 +295,26 @@ std::string windowClass(const std::vector<std::string> &arguments, const char *r
 
 struct FrameQuestion::Pending
 {
+    // Asks the root about the window manager, and the window manager about the frame of
+    // `window`.
+    Pending(xcb_connection_t *c, xcb_window_t window, bool standIn)
+        : connection(c)
+        , window(window)
+        , standIn(standIn)
+    {
+        const xcb_window_t root = rootWindow(c);
+        wm = askWindowManager(c, atoms(c), root);
+        requestFrameExtents(c, atoms(c), root, window);
+        xcb_flush(c);
+    }
+
+    // Its answer read or no longer wanted, the stand-in goes.
+    ~Pending()
+    {
+        if (standIn)
+            xcb_destroy_window(connection, window);
+    }
+
     xcb_connection_t *connection = nullptr;
     xcb_window_t window = XCB_WINDOW_NONE;
     WmQuestion wm;
@@ -332,13 +351,7 @@ void FrameQuestion::askAhead(const std::string &windowClass)
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, a.motifHints, a.motifHints, 32,
                         uint32_t(std::size(StandInMotifHints)), StandInMotifHints);
     std::unique_ptr<FrameQuestion> question(new FrameQuestion);
-    question->m_pending = std::make_unique<Pending>();
-    question->m_pending->connection = c;
-    question->m_pending->window = window;
-    question->m_pending->standIn = true;
-    question->m_pending->wm = askWindowManager(c, a, screen->root);
-    requestFrameExtents(c, a, screen->root, window);
-    xcb_flush(c);
+    question->m_pending = std::make_unique<Pending>(c, window, true);
     delete std::exchange(askedAhead(), question.release());
 }
 
@@ -352,13 +365,7 @@ FrameQuestion::FrameQuestion(WId window)
     xcb_connection_t *c = connection();
     if (!c)
         return;
-    m_pending = std::make_unique<Pending>();
-    m_pending->connection = c;
-    m_pending->window = xcb_window_t(window);
-    const xcb_window_t root = rootWindow(c);
-    m_pending->wm = askWindowManager(c, atoms(c), root);
-    requestFrameExtents(c, atoms(c), root, xcb_window_t(window));
-    xcb_flush(c);
+    m_pending = std::make_unique<Pending>(c, xcb_window_t(window), false);
 }
 
 FrameQuestion::~FrameQuestion()
@@ -369,10 +376,6 @@ FrameQuestion::~FrameQuestion()
     xcb_discard_reply(c, m_pending->wm.wmWindow.sequence);
     xcb_discard_reply(c, m_pending->wm.supported.sequence);
     xcb_discard_reply(c, m_pending->wm.root.sequence);
-    if (m_pending->standIn) {
-        xcb_destroy_window(c, m_pending->window);
-        xcb_flush(c);
-    }
 }
 
 FramePlan FrameQuestion::collect(std::chrono::steady_clock::time_point deadline)
@@ -382,11 +385,6 @@ FramePlan FrameQuestion::collect(std::chrono::steady_clock::time_point deadline)
     const std::unique_ptr<Pending> pending = std::move(m_pending);
     xcb_connection_t *c = pending->connection;
     const Atoms &a = atoms(c);
-    // Its answer read, the stand-in goes.
-    const auto destroyStandIn = qScopeGuard([&] {
-        if (pending->standIn)
-            xcb_destroy_window(c, pending->window);
-    });
 
     // The check window's own check and the first look for the answer go out together:
     // one round trip for both.
