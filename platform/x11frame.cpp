@@ -69,27 +69,23 @@ struct Atoms
     xcb_atom_t motifHints = XCB_ATOM_NONE;
 };
 
-// All in one round trip.
-Atoms internAtoms(xcb_connection_t *c)
-{
-    const char *names[] = { "_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED", "_NET_REQUEST_FRAME_EXTENTS",
-                            "_NET_FRAME_EXTENTS", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
-                            "_MOTIF_WM_HINTS" };
-    xcb_intern_atom_cookie_t cookies[std::size(names)];
-    for (size_t i = 0; i < std::size(names); ++i)
-        cookies[i] = xcb_intern_atom(c, false, uint16_t(std::strlen(names[i])), names[i]);
-    xcb_atom_t values[std::size(names)];
-    for (size_t i = 0; i < std::size(names); ++i) {
-        Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c, cookies[i], nullptr));
-        values[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    }
-    return Atoms { values[0], values[1], values[2], values[3], values[4], values[5], values[6] };
-}
-
-// Qt's connection, interned once: the program has one.
+// Interned once, all in one round trip; the program has one connection.
 const Atoms &atoms(xcb_connection_t *c)
 {
-    static const Atoms interned = internAtoms(c);
+    static const Atoms interned = [c] {
+        const char *names[] = { "_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED", "_NET_REQUEST_FRAME_EXTENTS",
+                                "_NET_FRAME_EXTENTS", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
+                                "_MOTIF_WM_HINTS" };
+        xcb_intern_atom_cookie_t cookies[std::size(names)];
+        for (size_t i = 0; i < std::size(names); ++i)
+            cookies[i] = xcb_intern_atom(c, false, uint16_t(std::strlen(names[i])), names[i]);
+        xcb_atom_t values[std::size(names)];
+        for (size_t i = 0; i < std::size(names); ++i) {
+            Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c, cookies[i], nullptr));
+            values[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        }
+        return Atoms { values[0], values[1], values[2], values[3], values[4], values[5], values[6] };
+    }();
     return interned;
 }
 
