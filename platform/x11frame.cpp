@@ -8,7 +8,6 @@
 
 #include <xcb/xcb.h>
 
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -97,9 +96,9 @@ Reply<xcb_get_property_reply_t> propertyReply(xcb_connection_t *c, xcb_get_prope
     return reply;
 }
 
-xcb_get_property_cookie_t askSupportingWmWindow(xcb_connection_t *c, const Atoms &a, xcb_window_t window)
+xcb_get_property_cookie_t askSupportingWmWindow(xcb_connection_t *c, xcb_window_t window)
 {
-    return xcb_get_property(c, false, window, a.supportingWmCheck, XCB_ATOM_WINDOW, 0, 1);
+    return xcb_get_property(c, false, window, atoms(c).supportingWmCheck, XCB_ATOM_WINDOW, 0, 1);
 }
 
 std::optional<xcb_window_t> supportingWmWindow(xcb_connection_t *c, xcb_get_property_cookie_t cookie)
@@ -110,9 +109,9 @@ std::optional<xcb_window_t> supportingWmWindow(xcb_connection_t *c, xcb_get_prop
     return *static_cast<const xcb_window_t *>(xcb_get_property_value(reply.get()));
 }
 
-xcb_get_property_cookie_t askFrameExtents(xcb_connection_t *c, const Atoms &a, xcb_window_t window)
+xcb_get_property_cookie_t askFrameExtents(xcb_connection_t *c, xcb_window_t window)
 {
-    return xcb_get_property(c, false, window, a.frameExtents, XCB_ATOM_CARDINAL, 0, 4);
+    return xcb_get_property(c, false, window, atoms(c).frameExtents, XCB_ATOM_CARDINAL, 0, 4);
 }
 
 std::optional<QMargins> frameExtents(xcb_connection_t *c, xcb_get_property_cookie_t cookie)
@@ -143,25 +142,25 @@ struct WmQuestion
     std::optional<xcb_get_property_cookie_t> childCheck;
 };
 
-WmQuestion askWindowManager(xcb_connection_t *c, const Atoms &a, xcb_window_t root)
+WmQuestion askWindowManager(xcb_connection_t *c, xcb_window_t root)
 {
     WmQuestion q;
-    q.wmWindow = askSupportingWmWindow(c, a, root);
-    q.supported = xcb_get_property(c, false, root, a.supported, XCB_ATOM_ATOM, 0, SupportedAtomsMax);
+    q.wmWindow = askSupportingWmWindow(c, root);
+    q.supported = xcb_get_property(c, false, root, atoms(c).supported, XCB_ATOM_ATOM, 0, SupportedAtomsMax);
     q.root = xcb_get_window_attributes(c, root);
     return q;
 }
 
 // Waits for the root's answer and sends the check window's own check; whatever the
 // caller sends before reading the rest shares its round trip.
-void askCheckWindow(xcb_connection_t *c, const Atoms &a, WmQuestion &q)
+void askCheckWindow(xcb_connection_t *c, WmQuestion &q)
 {
     q.child = supportingWmWindow(c, q.wmWindow);
     if (q.child)
-        q.childCheck = askSupportingWmWindow(c, a, *q.child);
+        q.childCheck = askSupportingWmWindow(c, *q.child);
 }
 
-WindowManager windowManager(xcb_connection_t *c, const Atoms &a, const WmQuestion &q)
+WindowManager windowManager(xcb_connection_t *c, const WmQuestion &q)
 {
     auto supported = propertyReply(c, q.supported);
     Reply<xcb_get_window_attributes_reply_t> root(xcb_get_window_attributes_reply(c, q.root, nullptr));
@@ -169,20 +168,20 @@ WindowManager windowManager(xcb_connection_t *c, const Atoms &a, const WmQuestio
     // EWMH: the root names a child window that names itself; a stale property from a
     // window manager that has gone does not.
     wm.ewmh = q.childCheck && supportingWmWindow(c, *q.childCheck) == q.child;
-    wm.listsFrameRequest = wm.ewmh && supported && lists(supported.get(), a.requestFrameExtents);
-    wm.listsFrameExtents = wm.ewmh && supported && lists(supported.get(), a.frameExtents);
+    wm.listsFrameRequest = wm.ewmh && supported && lists(supported.get(), atoms(c).requestFrameExtents);
+    wm.listsFrameExtents = wm.ewmh && supported && lists(supported.get(), atoms(c).frameExtents);
     wm.redirectsRoot = root && (root->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT);
     return wm;
 }
 
 // Asked whether or not the window manager lists it: nobody minds a message nobody reads.
-void requestFrameExtents(xcb_connection_t *c, const Atoms &a, xcb_window_t root, xcb_window_t window)
+void requestFrameExtents(xcb_connection_t *c, xcb_window_t root, xcb_window_t window)
 {
     xcb_client_message_event_t message = {};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = window;
-    message.type = a.requestFrameExtents;
+    message.type = atoms(c).requestFrameExtents;
     xcb_send_event(c, false, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char *>(&message));
 }
@@ -299,8 +298,8 @@ struct FrameQuestion::Pending
         , standIn(standIn)
     {
         const xcb_window_t root = rootWindow(c);
-        wm = askWindowManager(c, atoms(c), root);
-        requestFrameExtents(c, atoms(c), root, window);
+        wm = askWindowManager(c, root);
+        requestFrameExtents(c, root, window);
         xcb_flush(c);
     }
 
@@ -380,13 +379,12 @@ FramePlan FrameQuestion::collect(std::chrono::steady_clock::time_point deadline)
         return { .frame = QMargins() };
     const std::unique_ptr<Pending> pending = std::move(m_pending);
     xcb_connection_t *c = pending->connection;
-    const Atoms &a = atoms(c);
 
     // The check window's own check and the first look for the answer go out together:
     // one round trip for both.
-    askCheckWindow(c, a, pending->wm);
-    auto look = askFrameExtents(c, a, pending->window);
-    const WindowManager wm = windowManager(c, a, pending->wm);
+    askCheckWindow(c, pending->wm);
+    auto look = askFrameExtents(c, pending->window);
+    const WindowManager wm = windowManager(c, pending->wm);
 
     std::optional<QMargins> answer;
     if (!waitsForFrameAnswer(wm)) {
@@ -401,7 +399,7 @@ FramePlan FrameQuestion::collect(std::chrono::steady_clock::time_point deadline)
             break;
         // The last look falls on the deadline, not a whole interval after it.
         std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(LookInterval, deadline - now));
-        look = askFrameExtents(c, a, pending->window);
+        look = askFrameExtents(c, pending->window);
     }
     return planFirstMap(wm, answer);
 }
@@ -416,7 +414,7 @@ std::optional<QMargins> frame(WId window, FrameSource source)
     case FrameSource::None:
         return QMargins();
     case FrameSource::Extents:
-        return frameExtents(c, askFrameExtents(c, atoms(c), w));
+        return frameExtents(c, askFrameExtents(c, w));
     case FrameSource::Ancestor:
         break;
     }
