@@ -127,6 +127,8 @@ class Session:
     def __init__(self, wm="openbox", screen=SCREEN, dpi=96):
         self.wm = wm
         self.processes = []
+        # Copies of built programs for unprivileged users, made when first wanted.
+        self._bin = None
         self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin")}
         self._clip = None
         self.tmp = tempfile.TemporaryDirectory(prefix="e2e-")
@@ -174,10 +176,25 @@ class Session:
         environment.update(extra_env or {})
         if user is not None:
             kwargs.update(user=user[0], group=user[1], extra_groups=[])
+            argv = [self._reachable(argv[0])] + list(argv[1:])
         proc = subprocess.Popen(argv, cwd=cwd, env=environment, stdin=stdin, stdout=stdout, stderr=stderr,
                                 preexec_fn=_child_setup(limits), **kwargs)
         self.processes.append(proc)
         return proc
+
+    def _reachable(self, program):
+        """A copy of a built program that any user may run: the tree it was built in may sit
+        in a directory only its owner can enter. Programs found on the PATH run as they are."""
+        if os.sep not in program:
+            return program
+        if self._bin is None:
+            self._bin = tempfile.mkdtemp(prefix="e2e-bin-")
+            os.chmod(self._bin, 0o755)
+        copy = os.path.join(self._bin, os.path.basename(program))
+        if not os.path.exists(copy):
+            shutil.copy2(program, copy)
+            os.chmod(copy, 0o755)
+        return copy
 
     def end(self, proc, timeout=END_TIMEOUT):
         """Ends one process that the session started, by its id."""
@@ -189,6 +206,8 @@ class Session:
         for proc in reversed(list(self.processes)):
             self.end(proc)
         self.tmp.cleanup()
+        if self._bin is not None:
+            shutil.rmtree(self._bin, ignore_errors=True)
 
     def _start_xvfb(self, screen, dpi):
         read_end, write_end = os.pipe()

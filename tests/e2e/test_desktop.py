@@ -64,12 +64,24 @@ def difference(one, other):
 
 
 class Icon(unittest.TestCase):
-    def shown_icons(self, session, program, extra_env=None):
+    def shown_icons(self, session, program, svg, extra_env=None):
+        """The window's icon once it is `svg`'s picture, or as it is when that never comes."""
         proc = session.start(harness.program(program), cwd=session.home, extra_env=extra_env)
         window = session.wait_window(PROGRAMS[program], pid=proc.pid)
-        # The icon follows the first paint of the window.
-        icons = harness.wait_for(lambda: window_icons(session, window), harness.WINDOW_TIMEOUT,
-                                 f"the icon of {program}")
+        pictures = {}
+
+        def drawn():
+            # The icon follows the first paint of the window; until then openbox may show a
+            # default of its own.
+            icons = window_icons(session, window)
+            for width, _ in icons:
+                pictures.setdefault(width, rendered(svg, width))
+            return icons if icons and all(difference(pixels, pictures[width]) < SAME_IMAGE
+                                          for (width, _), pixels in icons.items()) else None
+        try:
+            icons = harness.wait_for(drawn, harness.WINDOW_TIMEOUT, f"the icon of {program}")
+        except harness.Error:
+            icons = window_icons(session, window)
         session.end(proc)
         return icons
 
@@ -86,10 +98,11 @@ class Icon(unittest.TestCase):
         with harness.Session(wm="openbox") as session:
             for program in PROGRAMS:
                 with self.subTest(program=program):
-                    icons = self.shown_icons(session, program)
+                    svg = os.path.join(ICONS, f"{program}.svg")
+                    icons = self.shown_icons(session, program, svg)
                     # At the sizes a panel and a task switcher ask for.
                     self.assertEqual({w for w, _ in icons}, ICON_SIZES)
-                    self.assertShows(icons, os.path.join(ICONS, f"{program}.svg"),
+                    self.assertShows(icons, svg,
                                      [os.path.join(ICONS, f"{p}.svg") for p in PROGRAMS if p != program])
 
     def test_the_themes_icon_wins(self):
@@ -99,8 +112,9 @@ class Icon(unittest.TestCase):
             apps = os.path.join(share, "icons", "hicolor", "scalable", "apps")
             os.makedirs(apps)
             shutil.copy(os.path.join(ICONS, "huepicker.svg"), os.path.join(apps, "sizeprobe.svg"))
-            icons = self.shown_icons(session, "sizeprobe", extra_env={"XDG_DATA_DIRS": f"{share}:/usr/share"})
-            self.assertShows(icons, os.path.join(ICONS, "huepicker.svg"), [os.path.join(ICONS, "sizeprobe.svg")])
+            drawn = os.path.join(ICONS, "huepicker.svg")
+            icons = self.shown_icons(session, "sizeprobe", drawn, extra_env={"XDG_DATA_DIRS": f"{share}:/usr/share"})
+            self.assertShows(icons, drawn, [os.path.join(ICONS, "sizeprobe.svg")])
 
 
 class TranslationLookup(unittest.TestCase):

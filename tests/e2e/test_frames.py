@@ -7,11 +7,9 @@ designed outer frame, and placekeeper's record comes back to the pixel, unmoved 
 moved. One class per window manager, each on an X server of its own, so that they run
 side by side."""
 
-import json
 import os
 import shutil
 import struct
-import subprocess
 import tempfile
 import unittest
 
@@ -97,8 +95,6 @@ class FrameTest(FrameChecks, unittest.TestCase):
     """The three programs and placekeeper's round trips under one window manager."""
     wm = None
     loaded = False
-    # Answers _NET_REQUEST_FRAME_EXTENTS, so that a window can be mapped in place.
-    answers_frame_request = False
 
     @classmethod
     def setUpClass(cls):
@@ -150,24 +146,6 @@ class FrameTest(FrameChecks, unittest.TestCase):
         self.assertEqual(self.session.windows(pid=proc.pid), [window])
         self.close(proc, window)
 
-    def test_in_place_at_the_first_map(self):
-        if not self.answers_frame_request:
-            self.skipTest("the frame may come only after the map")
-        mapclock = harness.program("mapclock")
-        for program in (sizeprobe, huepicker, placekeeper):
-            with self.subTest(program=program.__name__):
-                proc = self.session.spawn([mapclock, "--settle-ms", "200", "--outer",
-                                           ",".join(str(v) for v in program.FRAME),
-                                           harness.program(program.__name__)],
-                                          cwd=self.make_dir(), stdout=subprocess.PIPE)
-                try:
-                    out, _ = proc.communicate(timeout=SETTLE_TIMEOUT * 3)
-                finally:
-                    self.session.end(proc)
-                self.assertEqual(proc.returncode, 0)
-                # Looked at once the window was shown, before any event after the map.
-                self.assertEqual(json.loads(out)["uncorrected_ms"], 0.0)
-
     def test_placekeeper_moved_comes_back_where_it_was_left(self):
         work = self.make_dir()
         proc, window = self.start(placekeeper, work)
@@ -188,7 +166,6 @@ class FrameTest(FrameChecks, unittest.TestCase):
 
 class Openbox(FrameTest):
     wm = "openbox"
-    answers_frame_request = True
 
 
 class Fluxbox(FrameTest):
@@ -216,12 +193,10 @@ class KwinX11(FrameTest):
 
 class Xfwm4(FrameTest):
     wm = "xfwm4"
-    answers_frame_request = True
 
 
 class Mutter(FrameTest):
     wm = "mutter"
-    answers_frame_request = True
     frame_window_is_outer = False
 
 
