@@ -7,6 +7,17 @@
 # as :/icon/<program>.svg.
 #
 #   add_form_program(NAME SOURCES file...)
+
+# At every start the dynamic linker binds each symbol the executable takes from a
+# library (the hardened build binds all of them at load), and it looks every symbol
+# of every library up through the libraries in the order the executable names them.
+# So a program leaves out the platform code it never calls, and names Qt's libraries
+# first, as a bare Qt program does: libxcb ahead of them was searched in vain for
+# nearly every symbol Qt binds.
+add_library(program_linking INTERFACE)
+target_compile_options(program_linking INTERFACE -ffunction-sections -fdata-sections)
+target_link_options(program_linking INTERFACE LINKER:--gc-sections)
+
 function(add_form_program program)
     cmake_parse_arguments(PARSE_ARGV 1 FORM "" "" "SOURCES")
     set(module ${program}_module)
@@ -16,10 +27,10 @@ function(add_form_program program)
     target_include_directories(${module} PUBLIC
         ${CMAKE_CURRENT_SOURCE_DIR}
         ${CMAKE_CURRENT_BINARY_DIR}/${module}_autogen/include)
-    target_link_libraries(${module} PUBLIC platform Qt6::Widgets PRIVATE hardening)
+    target_link_libraries(${module} PUBLIC platform Qt6::Widgets PRIVATE hardening program_linking)
 
     qt_add_executable(${program} main.cpp)
-    target_link_libraries(${program} PRIVATE ${module} hardening)
+    target_link_libraries(${program} PRIVATE Qt6::Widgets Qt6::Core ${module} hardening program_linking)
     qt_add_resources(${program} icon PREFIX /icon BASE ${PROJECT_SOURCE_DIR}/data/icons
                      FILES ${PROJECT_SOURCE_DIR}/data/icons/${program}.svg)
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -5,6 +5,7 @@
 
 #include <QClipboard>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -112,6 +113,13 @@ TApplication::TApplication(int &argc, char **argv, const QString &desktopName)
 {
     // First, so that the window manager works out the frame while the main form is made.
     X11::FrameQuestion::askAhead(programWindowClass());
+    // The forms' font is the application's: a line edit lays its text out in the
+    // application's font before it takes its form's, and a second font to load costs
+    // about a millisecond. The error box and the menus keep the desktop's.
+    const QFont desktopFont = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    QApplication::setFont(TForm::designFont());
+    QApplication::setFont(desktopFont, "QMessageBox");
+    QApplication::setFont(desktopFont, "QMenu");
     // A compositor or a dock matches the windows to the desktop entry by this name.
     QGuiApplication::setDesktopFileName(desktopName);
     const QLocale locale;

@@ -59,9 +59,7 @@ QRect scaled(const QRect &rect, qreal factor)
 TForm::TForm(QWidget *parent)
     : QWidget(parent, Qt::Window)
 {
-    QFont font(QString::fromLatin1(DesignFontFamily));
-    font.setPixelSize(DesignFontPixelSize);
-    setFont(font);
+    setFont(designFont());
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
     static const bool accessibleInstalled = (QAccessible::installFactory(formAccessible), true);
@@ -76,6 +74,13 @@ TForm::TForm(QWidget *parent)
 }
 
 TForm::~TForm() = default;
+
+QFont TForm::designFont()
+{
+    QFont font(QString::fromLatin1(DesignFontFamily));
+    font.setPixelSize(DesignFontPixelSize);
+    return font;
+}
 
 QRect TForm::clampedToWindowSystem(const QRect &bounds)
 {

@@ -4,6 +4,7 @@
 
 #pragma once
 
+#include <QFont>
 #include <QMargins>
 #include <QRect>
 #include <QWidget>
@@ -50,6 +51,8 @@ public:
 
     // The window system keeps positions and sizes in 16 bits and refuses an empty window.
     static QRect clampedToWindowSystem(const QRect &bounds);
+    // The font the forms were designed in, or the installed one nearest to it.
+    static QFont designFont();
 
 Q_SIGNALS:
     // Bound to handlers by the form description. Handlers run their work through

@@ -1,12 +1,19 @@
 // SPDX-FileCopyrightText: 2026 The window-trio developers
 // SPDX-License-Identifier: MIT
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QIcon>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QWidget>
 #include <QtTest>
 
 #include "tapplication.h"
+#include "tform.h"
 
 using Platform::TApplication;
 
@@ -35,6 +42,7 @@ private Q_SLOTS:
     void wantsToolkitTranslation();
     void desktopFileNameIsTheEntrys();
     void windowsGetTheIconOnceOneIsShown();
+    void formsHaveTheDesignedFontAndBoxesTheDesktops();
 };
 
 void TestApplication::wantsToolkitTranslation_data()
@@ -79,6 +87,28 @@ void TestApplication::windowsGetTheIconOnceOneIsShown()
     QVERIFY(!compiledIn.isNull());
     QCOMPARE(shown, compiledIn);
     QCOMPARE(window.windowIcon().pixmap(IconSize).toImage(), compiledIn);
+}
+
+void TestApplication::formsHaveTheDesignedFontAndBoxesTheDesktops()
+{
+    Platform::TForm form;
+    auto *edit = new QLineEdit(&form);
+    const QFontInfo designed(edit->font());
+    QCOMPARE(designed.family(), QStringLiteral("Liberation Sans"));
+    QCOMPARE(designed.pixelSize(), 11);
+
+    // The desktop's font, as a box or a menu has it in any other Qt program.
+    const QFont desktop = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    const auto box = TApplication::makeErrorBox(QStringLiteral("Permission denied"), &form);
+    box->ensurePolished();
+    const auto *text = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    QVERIFY(text);
+    QCOMPARE(text->font().family(), desktop.family());
+    QCOMPARE(text->font().pointSizeF(), desktop.pointSizeF());
+    const std::unique_ptr<QMenu> menu(edit->createStandardContextMenu());
+    menu->ensurePolished();
+    QCOMPARE(menu->font().family(), desktop.family());
+    QCOMPARE(menu->font().pointSizeF(), desktop.pointSizeF());
 }
 
 int main(int argc, char *argv[])
