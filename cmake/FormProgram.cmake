@@ -30,7 +30,7 @@ function(add_form_program program)
     target_link_libraries(${module} PUBLIC platform Qt6::Widgets PRIVATE hardening program_linking)
 
     qt_add_executable(${program} main.cpp)
-    target_link_libraries(${program} PRIVATE Qt6::Widgets Qt6::Core ${module} hardening program_linking)
+    target_link_libraries(${program} PRIVATE Qt6::Widgets ${module} hardening program_linking)
     qt_add_resources(${program} icon PREFIX /icon BASE ${PROJECT_SOURCE_DIR}/data/icons
                      FILES ${PROJECT_SOURCE_DIR}/data/icons/${program}.svg)
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
