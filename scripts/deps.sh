@@ -17,7 +17,7 @@ test_packages=(
     strace util-linux ntfs-3g python3 desktop-file-utils
     acl attr e2fsprogs mount
     dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi
-    lintian devscripts appstream reuse man-db librsvg2-bin locales
+    lintian devscripts appstream reuse man-db librsvg2-bin locales valgrind
     # The window managers the outer frame is checked under; kwin draws no frame without
     # a decoration. stress-ng loads the machine beside one of those checks.
     awesome twm kwin-x11 kwin-style-breeze xfwm4 mutter i3-wm fvwm stress-ng

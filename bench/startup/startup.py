@@ -12,13 +12,19 @@ program's time to map beside its time under openbox, on two X servers side by si
 turns, and how long its window showed out of place before the frame came to its designed
 bounds. Each window manager gets one private Xvfb of its own (tests/e2e/harness.py).
 
+With --instructions, instead: the instructions each program and its twin run from exec up
+to their first map request under openbox, counted by callgrind, which the machine's load
+does not change as it changes the time.
+
     bench/startup/startup.py [--runs 9] [--wm openbox,fluxbox] [--json out.json] [--smoke] [manifest]
+    bench/startup/startup.py --instructions [--json out.json] [manifest]
 """
 
 import argparse
 import json
 import math
 import os
+import re
 import statistics
 import subprocess
 import sys
@@ -132,6 +138,41 @@ def measure_beside_base(manifest, wm, runs, settle_ms):
     return results
 
 
+def count_instructions(session, mapstop, program):
+    """The instructions a program runs from exec up to its first map request: the
+    preloaded mapstop ends it there, and callgrind counts at exit."""
+    if not os.path.isfile(mapstop):
+        raise harness.Error(f"no {mapstop}: the program would run on past its first map")
+    cwd = tempfile.mkdtemp(dir=session.tmp.name)
+    argv = ["valgrind", "--tool=callgrind", f"--callgrind-out-file={os.path.join(cwd, 'callgrind.out')}", program]
+    proc = session.spawn(argv, cwd=cwd, extra_env={"LD_PRELOAD": mapstop},
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    try:
+        _, err = proc.communicate(timeout=300)
+    finally:
+        session.end(proc)
+    collected = re.search(r"Collected : (\d+)", err.decode(errors="replace"))
+    if proc.returncode != 0 or not collected:
+        raise harness.Error(f"callgrind {program} failed: {err.decode(errors='replace')[-2000:]}")
+    return int(collected.group(1))
+
+
+def measure_instructions(manifest):
+    """{program: {"program": n, "twin": n}} under openbox."""
+    with harness.Session(wm=BASE_WM) as session:
+        return {entry["name"]: {kind: count_instructions(session, manifest["mapstop"], entry[kind])
+                                for kind in ("program", "twin")}
+                for entry in manifest["programs"]}
+
+
+def report_instructions(results):
+    rows = ["| Program | instructions to the first map: ours / twin | ours over twin |", "|---|---|---|"]
+    for name, counts in results.items():
+        ours, twin = counts["program"], counts["twin"]
+        rows.append(f"| {name} | {ours / 1e6:.2f} M / {twin / 1e6:.2f} M | {share(ours, twin):+.1%} |")
+    return "\n".join(["Under openbox, counted by callgrind up to the first map request.", ""] + rows)
+
+
 def share(ours, twin):
     return (ours - twin) / twin
 
@@ -197,10 +238,19 @@ def main():
     parser.add_argument("--json", help="write every figure to this file too")
     parser.add_argument("--smoke", action="store_true",
                         help="only show that every pair starts and is measured: the figures do not count")
+    parser.add_argument("--instructions", action="store_true",
+                        help="count the instructions up to the first map instead of timing the starts")
     args = parser.parse_args()
 
     with open(args.manifest, encoding="utf-8") as f:
         manifest = json.load(f)
+    if args.instructions:
+        counts = measure_instructions(manifest)
+        print(report_instructions(counts))
+        if args.json:
+            with open(args.json, "w", encoding="utf-8") as f:
+                json.dump(counts, f, indent=2)
+        return 0
     results = {}
     for wm in args.wm.split(","):
         if wm == BASE_WM:
