@@ -194,6 +194,26 @@ int main(int argc, char **argv)
     Clock::time_point shownAt;
     const auto deadline = start + std::chrono::milliseconds(timeoutMs);
     pollfd fd = { xcb_get_file_descriptor(c), POLLIN, 0 };
+    // Looks the windows that are the program's over: one selected too late for its own
+    // map, whose frame was mapped before it, sends no event once it is viewable.
+    const auto findShown = [&](Clock::time_point at) {
+        for (auto it = created.begin(); it != created.end() && !shown;) {
+            auto &[window, ours] = *it;
+            if (!ours) {
+                const auto owner = windowPid(c, window, netWmPid);
+                if (owner && *owner != uint32_t(pid)) {
+                    it = created.erase(it);
+                    continue;
+                }
+                ours = owner.has_value();
+            }
+            if (ours && viewable(c, window)) {
+                shown = window;
+                shownAt = at;
+            }
+            ++it;
+        }
+    };
     while (!shown) {
         xcb_generic_event_t *raw = xcb_poll_for_event(c);
         if (!raw) {
@@ -207,7 +227,8 @@ int main(int argc, char **argv)
                 end(pid);
                 fail("no window within the time-out");
             }
-            poll(&fd, 1, int(std::min<long>(left.count(), 50)));
+            if (poll(&fd, 1, int(std::min<long>(left.count(), 50))) == 0)
+                findShown(Clock::now());
             continue;
         }
         const auto received = Clock::now();
@@ -226,22 +247,7 @@ int main(int argc, char **argv)
         case XCB_MAP_NOTIFY:
         case XCB_REPARENT_NOTIFY:
             // The client's map, or the frame's around it: either may come last.
-            for (auto it = created.begin(); it != created.end() && !shown;) {
-                auto &[window, ours] = *it;
-                if (!ours) {
-                    const auto owner = windowPid(c, window, netWmPid);
-                    if (owner && *owner != uint32_t(pid)) {
-                        it = created.erase(it);
-                        continue;
-                    }
-                    ours = owner.has_value();
-                }
-                if (ours && viewable(c, window)) {
-                    shown = window;
-                    shownAt = received;
-                }
-                ++it;
-            }
+            findShown(received);
             break;
         case XCB_DESTROY_NOTIFY:
             created.erase(reinterpret_cast<const xcb_destroy_notify_event_t *>(raw)->window);
