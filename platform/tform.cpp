@@ -209,7 +209,6 @@ void TForm::placeBeforeFirstMap()
     QMargins frame;
     if (m_frameQuestion) {
         const X11::FramePlan plan = m_frameQuestion->collect(std::chrono::steady_clock::now() + FrameAnswerWait);
-        m_frameQuestion.reset();
         m_frameSource = plan.source;
         // Where the frame was known, the look after the map finds the window in place,
         // unless the window manager read Qt's size steps before ours.
@@ -282,6 +281,9 @@ void TForm::closeEvent(QCloseEvent *event)
 
 bool TForm::nativeEvent(const QByteArray &eventType, void *message, qintptr *result)
 {
+    // Mapped, the window is the window manager's: the question, and its stand-in, go.
+    if (m_placed && m_frameQuestion && eventType == "xcb_generic_event_t" && X11::isMapNotice(message, winId()))
+        m_frameQuestion.reset();
     // The window was mapped with its frame unknown: as the window manager tells the frame
     // and places the window, bring the outer frame to the bounds, a bounded number of times.
     if (m_placementsLeft > 0 && eventType == "xcb_generic_event_t" && X11::isFrameNotice(message, winId()))

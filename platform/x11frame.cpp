@@ -303,11 +303,13 @@ struct FrameQuestion::Pending
         xcb_flush(c);
     }
 
-    // Its answer read or no longer wanted, the stand-in goes.
+    // Its answer read and the form's window mapped, or no longer wanted, the stand-in goes.
     ~Pending()
     {
-        if (standIn)
+        if (standIn) {
             xcb_destroy_window(connection, window);
+            xcb_flush(connection);
+        }
     }
 
     xcb_connection_t *connection = nullptr;
@@ -315,6 +317,8 @@ struct FrameQuestion::Pending
     WmQuestion wm;
     // The stand-in asked about in the form's place, ours to destroy.
     bool standIn = false;
+    // Every answer read.
+    bool collected = false;
 };
 
 namespace {
@@ -365,7 +369,7 @@ FrameQuestion::FrameQuestion(WId window)
 
 FrameQuestion::~FrameQuestion()
 {
-    if (!m_pending)
+    if (!m_pending || m_pending->collected)
         return;
     xcb_connection_t *c = m_pending->connection;
     xcb_discard_reply(c, m_pending->wm.wmWindow.sequence);
@@ -375,9 +379,10 @@ FrameQuestion::~FrameQuestion()
 
 FramePlan FrameQuestion::collect(std::chrono::steady_clock::time_point deadline)
 {
-    if (!m_pending)
+    if (!m_pending || m_pending->collected)
         return { .frame = QMargins() };
-    const std::unique_ptr<Pending> pending = std::move(m_pending);
+    Pending *pending = m_pending.get();
+    pending->collected = true;
     xcb_connection_t *c = pending->connection;
 
     // The check window's own check and the first look for the answer go out together:
@@ -479,6 +484,13 @@ void allowEverySize(WId window, const QRect &client)
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
                         SizeHintsLength, hints);
     xcb_flush(c);
+}
+
+bool isMapNotice(const void *xcbEvent, WId window)
+{
+    const auto *event = static_cast<const xcb_generic_event_t *>(xcbEvent);
+    return (event->response_type & ~0x80) == XCB_MAP_NOTIFY
+        && static_cast<const xcb_map_notify_event_t *>(xcbEvent)->window == xcb_window_t(window);
 }
 
 bool isFrameNotice(const void *xcbEvent, WId window)

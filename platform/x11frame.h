@@ -108,7 +108,9 @@ public:
     static std::unique_ptr<FrameQuestion> takeAskedAhead();
 
     // The answers: what the window manager is, and the frame it told by `deadline`,
-    // if waiting is worth it.
+    // if waiting is worth it. A stand-in stays until the question is destroyed, which
+    // the form does once its own window is mapped: openbox, when a window it is still
+    // framing for the question goes, at times leaves the next window mapped unmanaged.
     FramePlan collect(std::chrono::steady_clock::time_point deadline);
 
 private:
@@ -136,6 +138,9 @@ void placeClient(WId window, const QRect &client);
 // scale rounded, which leaves every other size out; this asks for any size again, and
 // for the client area at `client`.
 void allowEverySize(WId window, const QRect &client);
+
+// Whether an event that Qt hands to nativeEvent() is the window's map.
+bool isMapNotice(const void *xcbEvent, WId window);
 
 // Whether an event that Qt hands to nativeEvent() may tell the window's frame: its
 // extents changed, it was reparented, mapped, configured or exposed.

@@ -137,7 +137,7 @@ class FrameTest(FrameChecks, unittest.TestCase):
 
     def test_nothing_asked_about_before_the_window_is_left_behind(self):
         """The window manager is asked about the frame before the form exists, about a
-        stand-in of the program's class that is never mapped and goes once answered."""
+        stand-in of the program's class that is never mapped and goes once the window is."""
         proc, window = self.start(placekeeper, self.make_dir())
         def own_class():
             out = self.session.run("xdotool", "search", "--classname", "^placekeeper$", check=False).decode()
