@@ -51,6 +51,7 @@ std::string &programWindowClass()
 int &beforeQt(int &argc, char **argv)
 {
     programWindowClass() = X11::windowClass(std::vector<std::string>(argv, argv + argc), std::getenv("RESOURCE_NAME"));
+    qAddPreRoutine(X11::FrameQuestion::askAtomsAhead);
     // On a Wayland session run through XWayland: a native Wayland client may not place
     // its own window. A platform the user chose wins.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")

@@ -9,12 +9,14 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 namespace Platform::X11 {
 
@@ -68,18 +70,33 @@ struct Atoms
     xcb_atom_t motifHints = XCB_ATOM_NONE;
 };
 
+constexpr const char *AtomNames[] = { "_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED", "_NET_REQUEST_FRAME_EXTENTS",
+                                      "_NET_FRAME_EXTENTS", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
+                                      "_MOTIF_WM_HINTS" };
+using AtomCookies = std::array<xcb_intern_atom_cookie_t, std::size(AtomNames)>;
+
+AtomCookies askAtoms(xcb_connection_t *c)
+{
+    AtomCookies cookies;
+    for (size_t i = 0; i < cookies.size(); ++i)
+        cookies[i] = xcb_intern_atom(c, false, uint16_t(std::strlen(AtomNames[i])), AtomNames[i]);
+    return cookies;
+}
+
+// Asked ahead of their first use, if they were.
+std::optional<AtomCookies> &atomsAsked()
+{
+    static std::optional<AtomCookies> asked;
+    return asked;
+}
+
 // Interned once, all in one round trip; the program has one connection.
 const Atoms &atoms(xcb_connection_t *c)
 {
     static const Atoms interned = [c] {
-        const char *names[] = { "_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED", "_NET_REQUEST_FRAME_EXTENTS",
-                                "_NET_FRAME_EXTENTS", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
-                                "_MOTIF_WM_HINTS" };
-        xcb_intern_atom_cookie_t cookies[std::size(names)];
-        for (size_t i = 0; i < std::size(names); ++i)
-            cookies[i] = xcb_intern_atom(c, false, uint16_t(std::strlen(names[i])), names[i]);
-        xcb_atom_t values[std::size(names)];
-        for (size_t i = 0; i < std::size(names); ++i) {
+        const AtomCookies cookies = atomsAsked() ? *std::exchange(atomsAsked(), std::nullopt) : askAtoms(c);
+        xcb_atom_t values[std::size(AtomNames)];
+        for (size_t i = 0; i < cookies.size(); ++i) {
             Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c, cookies[i], nullptr));
             values[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
         }
@@ -332,6 +349,17 @@ FrameQuestion *&askedAhead()
 }
 
 } // namespace
+
+void FrameQuestion::askAtomsAhead()
+{
+    // Once: Qt calls its routines again for every application object a test makes.
+    static bool asked = false;
+    xcb_connection_t *c = connection();
+    if (!c || std::exchange(asked, true))
+        return;
+    atomsAsked() = askAtoms(c);
+    xcb_flush(c);
+}
 
 void FrameQuestion::askAhead(const std::string &windowClass)
 {

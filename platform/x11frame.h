@@ -104,6 +104,9 @@ public:
     // have, so that it answers while the program makes its first form. The stand-in is
     // never mapped.
     static void askAhead(const std::string &windowClass);
+    // Sends for the names the questions use, so that their round trip overlaps the rest
+    // of Qt's start-up; from a routine Qt calls once it is connected (qAddPreRoutine).
+    static void askAtomsAhead();
     // What was asked ahead, for the first form to take; nothing where nothing was asked.
     static std::unique_ptr<FrameQuestion> takeAskedAhead();
 
