@@ -536,7 +536,7 @@ bool isFrameNotice(const void *xcbEvent, WId window)
     case XCB_REPARENT_NOTIFY:
         return static_cast<const xcb_reparent_notify_event_t *>(xcbEvent)->window == w;
     case XCB_MAP_NOTIFY:
-        return static_cast<const xcb_map_notify_event_t *>(xcbEvent)->window == w;
+        return isMapNotice(xcbEvent, window);
     case XCB_EXPOSE:
         return static_cast<const xcb_expose_event_t *>(xcbEvent)->window == w;
     default:
