@@ -11,20 +11,26 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <linux/fs.h>
 #include <linux/limits.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include "exception.h"
+#include "linkrule.h"
 
 // Not QSaveFile: with Qt 6.4 its commit() succeeds after a write that failed with EFBIG
 // (an empty file) or came up short (a torn one) and has no system text for either; it
@@ -41,6 +47,8 @@ constexpr mode_t PermissionBits = 07777;
 constexpr mode_t WriteBits = 0222;
 constexpr int OpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 constexpr int NameAttempts = 100;
+// Opening a name that turns into a link, or back, while it is looked at.
+constexpr int LinkAttempts = 3;
 constexpr int NameBase = 36;
 // What the kernel appends to the name of a deleted directory.
 constexpr QLatin1StringView DeletedMark(" (deleted)");
@@ -76,6 +84,64 @@ QByteArray directoryOf(const QString &fileName)
 bool locked(int fd)
 {
     return ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
+
+// Opens `path`, following a symbolic link only where the kernel's protected_symlinks
+// rule would, whether or not that rule is on: in a sticky world-writable directory, a
+// link is followed only when it belongs to the follower or to the directory's owner.
+// Nobody else can replace such a link there, so the second open finds the same one.
+int openName(const QByteArray &path, const QByteArray &directory, int flags, mode_t mode = 0)
+{
+    for (int attempt = 0; attempt < LinkAttempts; ++attempt) {
+        const int fd = ::open(path.constData(), flags | O_NOFOLLOW, mode);
+        if (fd >= 0 || errno != ELOOP)
+            return fd;
+        struct stat link {};
+        struct stat parent {};
+        if (::lstat(path.constData(), &link) != 0 || !S_ISLNK(link.st_mode))
+            continue;
+        if (::stat(directory.constData(), &parent) != 0)
+            return -1;
+        if (!followsLink(parent.st_mode, parent.st_uid, link.st_uid, ::geteuid())) {
+            errno = EACCES;
+            return -1;
+        }
+        return ::open(path.constData(), flags, mode);
+    }
+    errno = ELOOP;
+    return -1;
+}
+
+// A limit on the size of the files the process writes makes the kernel end it with
+// SIGXFSZ; with the signal ignored, the write fails with EFBIG and can be reported.
+class FileSizeSignalIgnored
+{
+public:
+    FileSizeSignalIgnored()
+    {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigemptyset(&ignore.sa_mask);
+        m_restore = ::sigaction(SIGXFSZ, &ignore, &m_previous) == 0;
+    }
+    ~FileSizeSignalIgnored()
+    {
+        if (m_restore)
+            ::sigaction(SIGXFSZ, &m_previous, nullptr);
+    }
+    FileSizeSignalIgnored(const FileSizeSignalIgnored &) = delete;
+    FileSizeSignalIgnored &operator=(const FileSizeSignalIgnored &) = delete;
+
+private:
+    struct sigaction m_previous {};
+    bool m_restore = false;
+};
+
+bool withinFileSizeLimit(qsizetype size)
+{
+    struct rlimit limit {};
+    return ::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY
+        || rlim_t(size) <= limit.rlim_cur;
 }
 
 bool writeAll(int fd, const QByteArray &data)
@@ -138,6 +204,36 @@ int flagsOf(int fd)
     return ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 ? flags : -1;
 }
 
+// What FS_IOC_FSGETXATTR tells beyond the flags: a project id, extent size hints. A new
+// file takes them from its directory, not from the file it replaces.
+std::optional<std::array<__u32, 4>> fileSystemPropertiesOf(int fd)
+{
+    struct fsxattr properties {};
+    if (::ioctl(fd, FS_IOC_FSGETXATTR, &properties) != 0)
+        return std::nullopt;
+    // Whether attributes are held says nothing the attributes themselves do not.
+    return std::array<__u32, 4> { properties.fsx_xflags & ~__u32(FS_XFLAG_HASATTR), properties.fsx_extsize,
+                                  properties.fsx_projid, properties.fsx_cowextsize };
+}
+
+// Attributes of the trusted namespace are listed only to a process with CAP_SYS_ADMIN in
+// the first user namespace; any other writer cannot tell whether a file carries some.
+bool seesEveryAttribute()
+{
+    __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] {};
+    if (::syscall(SYS_capget, &header, data) != 0 || !(data[CAP_TO_INDEX(CAP_SYS_ADMIN)].effective & CAP_TO_MASK(CAP_SYS_ADMIN)))
+        return false;
+    QFile map(QStringLiteral("/proc/self/uid_map"));
+    return map.open(QIODevice::ReadOnly) && map.readAll().simplified() == "0 0 4294967295";
+}
+
+// Whether the file system keeps extended attributes at all.
+bool holdsAttributes(int fd)
+{
+    return ::flistxattr(fd, nullptr, 0) >= 0 || (errno != ENOTSUP && errno != ENOSYS);
+}
+
 // Gives `to` the owner, group, extended attributes and mode of `from`; whether it then
 // is its equal, flags included.
 bool madeEqual(int from, const struct stat &old, int to)
@@ -149,7 +245,8 @@ bool madeEqual(int from, const struct stat &old, int to)
         return false;
     struct stat now {};
     return ::fstat(to, &now) == 0 && now.st_uid == old.st_uid && now.st_gid == old.st_gid
-        && now.st_mode == old.st_mode && flagsOf(to) == flagsOf(from) && attributesOf(to) == attributes;
+        && now.st_mode == old.st_mode && flagsOf(to) == flagsOf(from)
+        && fileSystemPropertiesOf(to) == fileSystemPropertiesOf(from) && attributesOf(to) == attributes;
 }
 
 // A new file stands in for the old one only where the old one is a regular file with one
@@ -179,19 +276,68 @@ int unnamedFile(const QString &fileName)
     return ::open(directoryOf(fileName).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, NewFileMode);
 }
 
-// Gives an unnamed file a hidden name beside `fileName` that no other file holds.
-QByteArray namedBeside(int fd, const QString &fileName)
+// A hidden name beside `fileName` that no other file holds, taken by `take` (which
+// fails with EEXIST where the name is held).
+template <typename Take>
+QByteArray nameBeside(const QString &fileName, Take take)
 {
     const QFileInfo info(fileName);
     const QByteArray prefix = QFile::encodeName(info.path() + QStringLiteral("/.") + info.fileName()) + '.';
     for (int attempt = 0; attempt < NameAttempts; ++attempt) {
         const QByteArray name = prefix + QByteArray::number(QRandomGenerator::global()->generate64(), NameBase);
-        if (named(fd, name))
+        if (take(name))
             return name;
         if (errno != EEXIST)
             break;
     }
     return {};
+}
+
+// Gives an unnamed file a hidden name beside `fileName`.
+QByteArray namedBeside(int fd, const QString &fileName)
+{
+    return nameBeside(fileName, [fd](const QByteArray &name) { return named(fd, name); });
+}
+
+// A new file under a hidden name beside `fileName`, where the file system has no
+// unnamed ones: it takes the real name only once it is whole.
+int temporaryBeside(const QString &fileName, QByteArray *name)
+{
+    int fd = -1;
+    *name = nameBeside(fileName, [&fd](const QByteArray &candidate) {
+        fd = ::open(candidate.constData(), O_RDWR | O_CREAT | O_EXCL | OpenFlags, NewFileMode);
+        return fd >= 0;
+    });
+    return fd;
+}
+
+// Renames `from` to `to` unless a file of that name exists. FUSE file systems refuse
+// RENAME_NOREPLACE; there, another writer's file is looked for just before the rename.
+bool renamedIfFree(const QByteArray &from, const QByteArray &to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return false;
+    struct stat taken {};
+    if (::lstat(to.constData(), &taken) == 0 || errno != ENOENT) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.constData(), to.constData()) == 0;
+}
+
+// What a file held, read through a descriptor of its own: FAT through FUSE drops a
+// write that follows a read on the same open file.
+QByteArray heldContent(int fd, qsizetype size)
+{
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    const int reader = ::open(self.constData(), O_RDONLY | OpenFlags);
+    QByteArray held(size, '\0');
+    held.truncate(qMax<ssize_t>(::pread(reader >= 0 ? reader : fd, held.data(), size_t(held.size()), 0), 0));
+    if (reader >= 0)
+        ::close(reader);
+    return held;
 }
 
 } // namespace
@@ -231,7 +377,7 @@ void TFileStream::raise(int error) const
 void TFileStream::openForReading()
 {
     // Non-blocking, so that a FIFO of that name cannot stall the program.
-    m_file = ::open(QFile::encodeName(m_fileName).constData(), O_RDONLY | OpenFlags);
+    m_file = openName(QFile::encodeName(m_fileName), directoryOf(m_fileName), O_RDONLY | OpenFlags);
     if (m_file < 0 || !locked(m_file))
         raise(errno);
 }
@@ -239,39 +385,38 @@ void TFileStream::openForReading()
 void TFileStream::openForReplacing()
 {
     const QByteArray path = QFile::encodeName(m_fileName);
+    const QByteArray directory = directoryOf(m_fileName);
     // Read as well where the file allows it: a write in place that fails puts back what it held.
-    m_file = ::open(path.constData(), O_RDWR | OpenFlags);
+    m_file = openName(path, directory, O_RDWR | OpenFlags);
     if (m_file < 0 && errno == EACCES)
-        m_file = ::open(path.constData(), O_WRONLY | OpenFlags);
+        m_file = openName(path, directory, O_WRONLY | OpenFlags);
     struct stat file {};
-    bool made = false;
     if (m_file < 0 && errno == ENOENT) {
-        // No file yet: an unnamed one takes the name once it is whole.
-        const bool dangling = ::lstat(path.constData(), &file) == 0;
-        if (!dangling && (m_new = unnamedFile(m_fileName)) >= 0)
+        // No file yet: a new one takes the name once it is whole, unnamed until then where
+        // the file system allows it, else under a hidden name of its own. A dangling
+        // symbolic link gets its target made.
+        if (::lstat(path.constData(), &file) != 0) {
+            if ((m_new = unnamedFile(m_fileName)) < 0)
+                m_new = temporaryBeside(m_fileName, &m_temporary);
+            if (m_new < 0)
+                raise(errno);
             return;
-        // Where the file system has no unnamed files, the file is made here, and it stays the
-        // stream's own until it is whole; a dangling symbolic link gets its target made.
-        m_file = ::open(path.constData(), O_RDWR | O_CREAT | (dangling ? 0 : O_EXCL) | OpenFlags, NewFileMode);
-        made = !dangling;
+        }
+        m_file = openName(path, directory, O_RDWR | O_CREAT | OpenFlags, NewFileMode);
     }
-    // Of two writers making the file at once, the second finds it held.
     if (m_file < 0)
-        raise(errno == EEXIST ? EWOULDBLOCK : errno);
+        raise(errno);
 
     struct stat named {};
     if (!locked(m_file) || ::fstat(m_file, &file) != 0)
         raise(errno);
-    if (made) {
-        m_temporary = path;
-        return;
-    }
     // A writer that replaced the file between our open and our lock had it first.
     if (::stat(path.constData(), &named) != 0 || named.st_dev != file.st_dev || named.st_ino != file.st_ino)
         raise(EWOULDBLOCK);
     if ((file.st_mode & WriteBits) == 0)
         raise(EACCES);
-    if (!replaceable(file, path, directoryOf(m_fileName)))
+    // A writer that cannot list every attribute could not give them all to a new file.
+    if (!replaceable(file, path, directory) || (holdsAttributes(m_file) && !seesEveryAttribute()))
         return;
     m_new = unnamedFile(m_fileName);
     if (m_new >= 0 && !madeEqual(m_file, file, m_new))
@@ -281,17 +426,15 @@ void TFileStream::openForReplacing()
 void TFileStream::placeNewFile()
 {
     const QByteArray path = QFile::encodeName(m_fileName);
-    if (m_file < 0) {
-        // Nothing to replace: the file appears whole under its name, unless another writer
-        // made it meanwhile, which then had it first.
-        if (!named(m_new, path))
-            raise(errno == EEXIST ? EWOULDBLOCK : errno);
-    } else {
+    if (m_file >= 0) {
         m_temporary = namedBeside(m_new, m_fileName);
         if (m_temporary.isEmpty() || ::rename(m_temporary.constData(), path.constData()) != 0)
             raise(errno);
-        m_temporary.clear();
+    } else if (!(m_temporary.isEmpty() ? named(m_new, path) : renamedIfFree(m_temporary, path))) {
+        // Nothing to replace: another writer that made the file meanwhile had it first.
+        raise(errno == EEXIST ? EWOULDBLOCK : errno);
     }
+    m_temporary.clear();
 
     // The new name is made durable with its directory; the content already is.
     const int directory = ::open(directoryOf(m_fileName).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -306,17 +449,19 @@ void TFileStream::writeInPlace()
     struct stat file {};
     if (::fstat(m_file, &file) != 0)
         raise(errno);
-    QByteArray held(m_written.size(), '\0');
-    held.truncate(qMax<ssize_t>(::pread(m_file, held.data(), size_t(held.size()), 0), 0));
-    if (!writeAll(m_file, m_written)) {
+    const QByteArray held = heldContent(m_file, m_written.size());
+    // Only a longer file is cut: FAT through FUSE refuses every truncation. A device (a
+    // link to /dev/null, say) has nothing to cut or flush.
+    const bool regular = S_ISREG(file.st_mode);
+    const bool longer = regular && file.st_size > m_written.size();
+    if (!writeAll(m_file, m_written) || (longer && ::ftruncate(m_file, off_t(m_written.size())) != 0)) {
         const int error = errno;
-        // Put back what the file held; the failed write is what gets reported.
+        // Put back what the file held; the failure is what gets reported.
         if (writeAll(m_file, held) && file.st_size < m_written.size())
             [[maybe_unused]] const int restored = ::ftruncate(m_file, file.st_size);
         raise(error);
     }
-    // A device (a link to /dev/null, say) has nothing to cut or flush.
-    if (S_ISREG(file.st_mode) && (::ftruncate(m_file, off_t(m_written.size())) != 0 || ::fsync(m_file) != 0))
+    if (regular && ::fsync(m_file) != 0)
         raise(errno);
 }
 
@@ -347,9 +492,12 @@ void TFileStream::Commit()
 {
     if (m_mode != fmCreate)
         return;
+    // Refused before anything is written, so that no file is left torn.
+    if (!withinFileSizeLimit(m_written.size()))
+        raise(EFBIG);
+    const FileSizeSignalIgnored reported;
     if (m_new < 0) {
         writeInPlace();
-        m_temporary.clear();
         return;
     }
     if (!writeAll(m_new, m_written) || ::fsync(m_new) != 0)

@@ -17,17 +17,19 @@ bool FileExists(const QString &fileName);
 // A file held without sharing: an exclusive flock(2) is taken when the stream opens and
 // kept until it closes, so a file that another process holds locked can be neither
 // opened nor created. A relative name is taken in the current directory, which stays
-// that directory when it is renamed and holds no file once it is deleted.
+// that directory when it is renamed and holds no file once it is deleted. In a sticky
+// directory that all may write to, a symbolic link of someone other than the writer and
+// the directory's owner is not followed.
 //
 // fmOpenRead opens an existing file for reading. fmCreate keeps what is written until
 // Commit() makes it the file's whole content, keeping everything set on the file. Where
-// a new file can be made the old one's equal (owner, group, mode, flags, extended
-// attributes and so ACLs; one name, not a symbolic link), an unnamed one is written,
-// flushed and renamed over it, so the old content stays whole until the new one is.
-// Otherwise the old file is rewritten in place, and a write that fails puts back what it
-// held. A missing file appears whole under its name, or, where the file system has no
-// unnamed files, is made empty and removed again if the write fails. A file with no
-// write bit for anyone is not written, not even by root.
+// a new file can be made the old one's equal (owner, group, mode, flags, project and
+// extent hints, extended attributes and so ACLs, all of them visible to the writer; one
+// name, not a symbolic link), an unnamed one is written, flushed and renamed over it, so
+// the old content stays whole until the new one is. Otherwise the old file is rewritten
+// in place, and a write that fails puts back what it held. A missing file appears whole
+// under its name or not at all. A file with no write bit for anyone is not written, not
+// even by root, and nothing is written past the process's file size limit.
 class TFileStream
 {
 public:

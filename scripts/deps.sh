@@ -16,6 +16,9 @@ test_packages=(
     xvfb openbox fluxbox x11-utils x11-xkb-utils xdotool xclip wmctrl imagemagick
     strace util-linux ntfs-3g python3 desktop-file-utils
     acl attr e2fsprogs mount
+    # The file systems the file stream and the directory query are checked on: case-
+    # insensitive ones through FUSE, and xfs for its project ids.
+    exfat-fuse exfatprogs fusefat dosfstools xfsprogs
     dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi
     lintian devscripts appstream reuse man-db librsvg2-bin locales valgrind
     # The window managers the outer frame is checked under; kwin draws no frame without

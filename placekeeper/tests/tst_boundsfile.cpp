@@ -10,9 +10,11 @@
 #include <QtTest>
 
 #include <climits>
-#include <csignal>
 #include <map>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,12 +29,17 @@ namespace {
 // Where the cases run as a user without privileges; CI runs as root, where permission
 // bits do not bind.
 constexpr uid_t NobodyId = 65534;
+constexpr uid_t DaemonId = 1;
 // A group that the unprivileged user is not in.
 constexpr gid_t OtherGroup = 100;
 constexpr int ProcessTimeoutMs = 10000;
 constexpr int KillRounds = 60;
 constexpr int KillDelayMaxMs = 25;
 constexpr int Unset = -1;
+// A limit on the size of a written file below a whole record, above half of it.
+constexpr int BelowRecord = 10;
+constexpr int ProjectId = 42;
+constexpr mode_t SharedDirectoryMode = 01777;
 
 const TFormBounds Stored { 100, 200, 300, 400 };
 const TFormBounds Written { -5, 7, 640, 480 };
@@ -105,6 +112,18 @@ ino_t inodeOf(const QString &path)
     return ::stat(encoded(path).constData(), &status) == 0 ? status.st_ino : 0;
 }
 
+// A file's project id and extent size hint, where its file system keeps them.
+QString fileSystemPropertiesOf(const QString &path)
+{
+    const int fd = ::open(encoded(path).constData(), O_RDONLY | O_CLOEXEC);
+    struct fsxattr properties {};
+    const bool known = fd >= 0 && ::ioctl(fd, FS_IOC_FSGETXATTR, &properties) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return known ? QStringLiteral("project %1 extent size %2\n").arg(properties.fsx_projid).arg(properties.fsx_extsize)
+                 : QString();
+}
+
 // What the user may have set on a file, as the system's own tools show it.
 QString attributesOf(const QString &path)
 {
@@ -116,6 +135,7 @@ QString attributesOf(const QString &path)
                .arg(status.st_gid)
                .arg(modeOf(path), 0, 8)
                .arg(status.st_nlink)
+        + fileSystemPropertiesOf(path)
         + run(QStringLiteral("getfacl"), { QStringLiteral("-p"), path })
         + run(QStringLiteral("getfattr"), { QStringLiteral("-d"), QStringLiteral("-m-"), QStringLiteral("-ehex"),
                                             QStringLiteral("--absolute-names"), path });
@@ -124,9 +144,10 @@ QString attributesOf(const QString &path)
 // What size.dat is before a case runs.
 enum class Layout { Missing, File, Directory, Symlink, DanglingLink, HardLink, Locked };
 enum class Operation { Read, Write };
-// Where a case runs: the temporary directory's file system, or a loop image: ext4, or
-// NTFS through ntfs-3g (FUSE), which has no unnamed files.
-enum class FileSystem { Temporary, Ext4, Ntfs };
+// Where a case runs: the temporary directory's file system, or a loop image: ext4, xfs
+// (project ids), or, through FUSE and without unnamed files, NTFS (ntfs-3g), exFAT
+// (exfat-fuse) and FAT (fusefat, which refuses every truncation).
+enum class FileSystem { Temporary, Ext4, Xfs, Ntfs, Exfat, Fat };
 
 struct ImageKind
 {
@@ -134,12 +155,16 @@ struct ImageKind
     // Commands, %1 standing for the image and %2 for the mount point.
     const char *make;
     const char *mount;
+    // xfs makes no smaller file system.
+    const char *size = "16M";
 };
 
-constexpr auto ImageMake = "truncate -s 16M %1";
 const std::map<FileSystem, ImageKind> ImageKinds {
     { FileSystem::Ext4, { "ext4", "mkfs.ext4 -q -F %1", "mount -o loop %1 %2" } },
+    { FileSystem::Xfs, { "xfs", "mkfs.xfs -q -f %1", "mount -o loop %1 %2", "300M" } },
     { FileSystem::Ntfs, { "NTFS", "mkntfs -q -F -f %1", "ntfs-3g %1 %2" } },
+    { FileSystem::Exfat, { "exFAT", "mkfs.exfat %1", "mount -o loop -t exfat-fuse %1 %2" } },
+    { FileSystem::Fat, { "FAT", "mkfs.vfat %1", "fusefat -o rw+ %1 %2" } },
 };
 
 struct Case
@@ -150,7 +175,11 @@ struct Case
     QByteArray content = StoredBytes;
     int mode = Unset;
     bool directoryWritable = true;
+    // A sticky directory that all may write to, as /tmp is.
+    bool sharedDirectory = false;
     bool unprivileged = false;
+    // The owner of size.dat where it is a symbolic link, where not the writer.
+    int linkOwner = Unset;
     // The file's owner and group, where they are not those of the user who writes.
     int owner = Unset;
     int group = Unset;
@@ -162,6 +191,7 @@ struct Case
     QString directoryAcl;
     // An extended attribute that setfattr gives the file.
     QString attribute;
+    int projectId = Unset;
     QString expected = Done;
     int afterMode = Unset;
     // Whether a write that succeeds rewrites the old file rather than replacing it.
@@ -198,6 +228,8 @@ private Q_SLOTS:
     void raceToCreateIsLostWithTheLockMessage_data();
     void raceToCreateIsLostWithTheLockMessage();
     void killedWriterLeavesWholeRecord();
+    void killedFirstCloseLeavesNoFileOrAWholeOne_data();
+    void killedFirstCloseLeavesNoFileOrAWholeOne();
 
 private:
     static QString operate(Operation operation);
@@ -244,7 +276,8 @@ TestBoundsFile::Image TestBoundsFile::mountImage(const ImageKind &kind)
     if (!image.dir->isValid() || !QDir().mkdir(image.mountPoint())
         || !QFile::setPermissions(image.dir->path(), QFile::permissions(image.dir->path()) | QFile::ExeOther))
         return { nullptr, what + QStringLiteral("no temporary directory") };
-    for (const char *line : { ImageMake, kind.make, kind.mount }) {
+    const QByteArray make = QByteArrayLiteral("truncate -s ") + kind.size + " %1";
+    for (const char *line : { make.constData(), kind.make, kind.mount }) {
         QStringList command = QString::fromLatin1(line).split(QLatin1Char(' '));
         for (QString &arg : command)
             arg.replace(QLatin1String("%1"), file).replace(QLatin1String("%2"), image.mountPoint());
@@ -370,11 +403,21 @@ void TestBoundsFile::cases_data()
 
         { "write: ext4, no file", { .layout = Missing, .fileSystem = Ext4 } },
         { "write: ext4, ACL kept", { .fileSystem = Ext4, .acl = QStringLiteral("u:nobody:rw,g::---") } },
+        // A writer that cannot list trusted attributes cannot tell whether the file has some.
         { "write: ext4, ACL kept, unprivileged",
-          { .unprivileged = true, .fileSystem = Ext4, .acl = QStringLiteral("u:daemon:r,g::---,o::---") } },
+          { .unprivileged = true, .fileSystem = Ext4, .acl = QStringLiteral("u:daemon:r,g::---,o::---"),
+            .inPlace = true } },
         { "write: ext4, user attribute kept", { .fileSystem = Ext4, .attribute = QStringLiteral("user.origin") } },
         { "write: ext4, user attribute kept, unprivileged",
-          { .unprivileged = true, .fileSystem = Ext4, .attribute = QStringLiteral("user.origin") } },
+          { .unprivileged = true, .fileSystem = Ext4, .attribute = QStringLiteral("user.origin"), .inPlace = true } },
+        { "write: ext4, trusted attribute kept, unprivileged",
+          { .unprivileged = true, .fileSystem = Ext4, .attribute = QStringLiteral("trusted.origin"), .inPlace = true } },
+        { "write: xfs, trusted attribute kept, unprivileged",
+          { .unprivileged = true, .fileSystem = Xfs, .attribute = QStringLiteral("trusted.origin"), .inPlace = true } },
+        { "write: trusted attribute kept, unprivileged",
+          { .unprivileged = true, .attribute = QStringLiteral("trusted.origin"), .inPlace = true } },
+        { "write: xfs, 16 bytes", { .fileSystem = Xfs } },
+        { "write: xfs, project id kept", { .fileSystem = Xfs, .projectId = ProjectId, .inPlace = true } },
         { "write: ext4, trusted attribute kept",
           { .fileSystem = Ext4, .attribute = QStringLiteral("trusted.origin") } },
         { "write: ext4, security attribute kept",
@@ -398,6 +441,48 @@ void TestBoundsFile::cases_data()
           { .fileSizeLimit = 8, .fileSystem = Ntfs, .expected = createError(EFBIG) } },
         { "write: NTFS, a file of the old temporary's name stays",
           { .fileSystem = Ntfs, .inPlace = true, .neighbour = UsersFile } },
+        { "write: exFAT, no file", { .layout = Missing, .fileSystem = Exfat } },
+        { "write: exFAT, 16 bytes", { .fileSystem = Exfat, .inPlace = true } },
+        { "write: exFAT, longer file", { .content = StoredBytes + "tail", .fileSystem = Exfat, .inPlace = true } },
+        // fusefat refuses to truncate a file to its own size or beyond, and drops a write
+        // that follows a read on the same open file.
+        { "write: FAT, no file", { .layout = Missing, .fileSystem = Fat } },
+        { "write: FAT, 16 bytes", { .fileSystem = Fat, .inPlace = true } },
+        { "write: FAT, short file", { .content = StoredBytes.left(15), .fileSystem = Fat, .inPlace = true } },
+        { "write: FAT, longer file", { .content = StoredBytes + "tail", .fileSystem = Fat, .inPlace = true } },
+
+        // Past a file size limit nothing is written, on every way a record is written.
+        { "write: limit below a record", { .fileSizeLimit = BelowRecord, .expected = createError(EFBIG) } },
+        { "write: no file, limit below a record",
+          { .layout = Missing, .fileSizeLimit = BelowRecord, .expected = createError(EFBIG) } },
+        { "write: hard link, limit below a record",
+          { .layout = HardLink, .fileSizeLimit = BelowRecord, .expected = createError(EFBIG) } },
+        { "write: NTFS, limit below a record",
+          { .fileSizeLimit = BelowRecord, .fileSystem = Ntfs, .expected = createError(EFBIG) } },
+        { "write: NTFS, no file, limit below a record",
+          { .layout = Missing, .fileSizeLimit = BelowRecord, .fileSystem = Ntfs, .expected = createError(EFBIG) } },
+        { "write: exFAT, limit below a record",
+          { .fileSizeLimit = BelowRecord, .fileSystem = Exfat, .expected = createError(EFBIG) } },
+        { "write: limit of a record", { .fileSizeLimit = BelowRecord + 6 } },
+
+        // Links in a sticky directory that all may write to are followed as the kernel's
+        // protected_symlinks rule has it, whether or not that rule is on.
+        { "read: another user's link in a shared directory",
+          { .operation = Read, .layout = Symlink, .sharedDirectory = true, .linkOwner = NobodyId,
+            .expected = openError(EACCES) } },
+        { "write: another user's link in a shared directory",
+          { .layout = Symlink, .sharedDirectory = true, .linkOwner = NobodyId, .expected = createError(EACCES) } },
+        { "write: another user's dangling link in a shared directory",
+          { .layout = DanglingLink, .sharedDirectory = true, .linkOwner = NobodyId,
+            .expected = createError(EACCES) } },
+        { "read: another user's link in a shared directory, unprivileged",
+          { .operation = Read, .layout = Symlink, .sharedDirectory = true, .unprivileged = true,
+            .linkOwner = DaemonId, .expected = openError(EACCES) } },
+        { "write: own link in a shared directory", { .layout = Symlink, .sharedDirectory = true, .inPlace = true } },
+        { "write: the directory owner's link in a shared directory, unprivileged",
+          { .layout = Symlink, .sharedDirectory = true, .unprivileged = true, .linkOwner = 0, .inPlace = true } },
+        { "write: another user's link in an unshared directory",
+          { .layout = Symlink, .linkOwner = NobodyId, .inPlace = true } },
     };
     for (const auto &[name, row] : rows)
         QTest::newRow(name) << row;
@@ -438,8 +523,9 @@ void TestBoundsFile::cases()
         QCOMPARE(file.write(UsersContent), UsersContent.size());
     }
     if (unprivileged) {
-        // The case's directory and files belong to the unprivileged user.
-        QCOMPARE(::chown(encoded(directory).constData(), NobodyId, NobodyId), 0);
+        // The case's directory and files belong to the unprivileged user; a shared one, to root.
+        if (!row.sharedDirectory)
+            QCOMPARE(::chown(encoded(directory).constData(), NobodyId, NobodyId), 0);
         if (hasRegularFile(row.layout))
             QCOMPARE(::chown(encoded(regular).constData(), NobodyId, NobodyId), 0);
     }
@@ -461,6 +547,12 @@ void TestBoundsFile::cases()
     if (!row.attribute.isEmpty())
         QVERIFY(succeeds(QStringLiteral("setfattr"), { QStringLiteral("-n"), row.attribute, QStringLiteral("-v"),
                                                        QStringLiteral("kept"), regular }));
+    if (row.projectId != Unset)
+        QVERIFY(succeeds(QStringLiteral("chattr"), { QStringLiteral("-p"), QString::number(row.projectId), regular }));
+    if (row.linkOwner != Unset)
+        QCOMPARE(::lchown(encoded(sizeDat).constData(), uid_t(row.linkOwner), gid_t(row.linkOwner)), 0);
+    if (row.sharedDirectory)
+        QCOMPARE(::chmod(encoded(directory).constData(), SharedDirectoryMode), 0);
     if (!row.directoryWritable)
         QCOMPARE(::chmod(encoded(directory).constData(), 0555), 0);
     const QString attributesBefore = hasRegularFile(row.layout) ? attributesOf(regular) : QString();
@@ -569,9 +661,9 @@ QString TestBoundsFile::runTool(Operation operation, const QString &directory, b
     QProcess tool;
     tool.setWorkingDirectory(directory);
     if (fileSizeLimit != Unset) {
+        // As prlimit(1) sets it: the signal that the kernel sends past the limit ends the
+        // tool unless the stream keeps it off.
         tool.setChildProcessModifier([fileSizeLimit] {
-            // The write then fails with EFBIG instead of the signal ending the writer.
-            std::signal(SIGXFSZ, SIG_IGN);
             const rlimit limit { rlim_t(fileSizeLimit), rlim_t(fileSizeLimit) };
             ::setrlimit(RLIMIT_FSIZE, &limit);
         });
@@ -810,6 +902,91 @@ void TestBoundsFile::killedWriterLeavesWholeRecord()
     BoundsFile::write(sizeDat, Written);
     QCOMPARE(leftOver(), stale);
     QCOMPARE(BoundsFile::read(sizeDat).value_or(TFormBounds {}), Written);
+}
+
+void TestBoundsFile::killedFirstCloseLeavesNoFileOrAWholeOne_data()
+{
+    QTest::addColumn<FileSystem>("fileSystem");
+    QTest::newRow("unnamed new file") << FileSystem::Temporary;
+    QTest::newRow("NTFS, no unnamed files") << FileSystem::Ntfs;
+    QTest::newRow("exFAT, no unnamed files") << FileSystem::Exfat;
+}
+
+// A first close killed at the entry to any of its system calls leaves no size.dat or a
+// whole one. strace(1) counts calls per system call, so the n-th call of the close is
+// named by its system call and how many of those came before.
+void TestBoundsFile::killedFirstCloseLeavesNoFileOrAWholeOne()
+{
+    QFETCH(FileSystem, fileSystem);
+    if (fileSystem != FileSystem::Temporary && !m_images[fileSystem].missing.isEmpty())
+        QSKIP(qPrintable(m_images[fileSystem].missing));
+
+    QTemporaryDir temp(caseDirectoryTemplate(fileSystem));
+    QVERIFY(temp.isValid());
+    QDir dir(temp.path());
+    const QStringList write { QStringLiteral(BOUNDSTOOL), QStringLiteral("write"), QString::number(Written.Left),
+                              QString::number(Written.Top), QString::number(Written.Width),
+                              QString::number(Written.Height) };
+    const auto traced = [&](const QStringList &options) {
+        QProcess tool;
+        tool.setWorkingDirectory(temp.path());
+        tool.start(QStringLiteral("strace"), QStringList { QStringLiteral("-qq") } + options + write);
+        const bool finished = tool.waitForFinished(ProcessTimeoutMs);
+        return std::pair { finished, tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0 };
+    };
+    const auto clear = [&] {
+        for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+            QVERIFY(dir.remove(name));
+    };
+
+    const QString trace = QDir(QDir::tempPath()).filePath(QStringLiteral("boundsfile-trace-%1").arg(::getpid()));
+    QVERIFY(traced({ QStringLiteral("-o"), trace }).second);
+    QFile traceFile(trace);
+    QVERIFY(traceFile.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = traceFile.readAll().split('\n');
+    traceFile.remove();
+    // The close's calls begin with the first one that names the file.
+    struct Call
+    {
+        QByteArray name;
+        int ordinal;
+    };
+    QList<Call> calls;
+    std::map<QByteArray, int> seen;
+    bool closing = false;
+    for (const QByteArray &line : lines) {
+        const qsizetype paren = line.indexOf('(');
+        if (paren <= 0 || line.startsWith("+++") || line.startsWith("---"))
+            continue;
+        const QByteArray name = line.left(paren);
+        const int ordinal = ++seen[name];
+        closing = closing || line.contains("size.dat");
+        if (closing && name != "exit_group")
+            calls.append({ name, ordinal });
+    }
+    QVERIFY2(calls.size() > 1, "the trace holds no call that names size.dat");
+
+    int killed = 0;
+    for (const Call &call : std::as_const(calls)) {
+        clear();
+        const auto [finished, succeeded] = traced({ QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-e"),
+                                                    QStringLiteral("inject=%1:signal=KILL:when=%2")
+                                                        .arg(QString::fromLatin1(call.name))
+                                                        .arg(call.ordinal) });
+        QVERIFY(finished);
+        killed += succeeded ? 0 : 1;
+        QFile file(dir.filePath(SizeDat));
+        if (file.exists()) {
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY2(file.readAll() == WrittenBytes,
+                     qPrintable(QStringLiteral("killed at %1 #%2: size.dat is not whole")
+                                    .arg(QString::fromLatin1(call.name))
+                                    .arg(call.ordinal)));
+        }
+    }
+    qInfo("%lld calls of the close, %d of them killed", qlonglong(calls.size()), killed);
+    QCOMPARE(killed, calls.size());
+    clear();
 }
 
 QTEST_GUILESS_MAIN(TestBoundsFile)
