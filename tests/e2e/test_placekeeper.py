@@ -7,6 +7,7 @@ and closed through the window manager, its bounds file checked byte by byte and 
 window by the real outer frame."""
 
 import os
+import resource
 import shutil
 import struct
 import subprocess
@@ -372,6 +373,15 @@ class OpenboxErrors(PlacekeeperTest):
         self.assert_exits(proc)
         self.assertEqual(self.stored(), DESIGNED_BYTES)
         self.assertEqual(os.stat(self.size_dat()).st_mode & 0o7777, 0o200)
+
+    def test_file_size_limit_refuses_the_close_and_keeps_the_record(self):
+        stored = record((60, 70, 340, 260))
+        self.put(stored)
+        proc = self.start(limits={resource.RLIMIT_FSIZE: RECORD_SIZE - 6})
+        window = self.main_window(proc)
+        self.assert_refused_close(proc, window, f'Cannot create file "{self.size_dat()}". File too large.')
+        self.assertEqual(self.stored(), stored)
+        self.session.end(proc)
 
     def test_deleted_start_directory_refuses_the_close(self):
         start = os.path.realpath(tempfile.mkdtemp(prefix="placekeeper-"))
