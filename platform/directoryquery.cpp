@@ -4,6 +4,8 @@
 
 #include "directoryquery.h"
 
+#include <QChar>
+
 #include <cerrno>
 #include <string_view>
 
@@ -81,6 +83,130 @@ std::size_t characterLength(std::string_view text, std::size_t at) noexcept
     return length;
 }
 
+bool isValidUtf8(std::string_view text) noexcept
+{
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = characterLength(text, at);
+        if (length == 1 && static_cast<unsigned char>(text[at]) >= 0x80)
+            return false;
+        at += length;
+    }
+    return true;
+}
+
+// The code point of the well-formed sequence of `length` bytes at `at`.
+char32_t decode(std::string_view text, std::size_t at, std::size_t length) noexcept
+{
+    static constexpr unsigned char LeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    char32_t code = static_cast<unsigned char>(text[at]) & LeadBits[length];
+    for (std::size_t i = 1; i < length; ++i)
+        code = (code << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
+    return code;
+}
+
+// Whether another character can fold to the same one. Every character that folding
+// changes or lands on has a case mapping or is a cased letter (ß, which ẞ folds to, has
+// no simple mapping of its own).
+bool hasCase(char32_t c) noexcept
+{
+    return QChar::toCaseFolded(c) != c || QChar::toUpper(c) != c || QChar::toLower(c) != c
+        || QChar::toTitleCase(c) != c || QChar::isLower(c) || QChar::isUpper(c) || QChar::isTitleCase(c);
+}
+
+struct SameBytes
+{
+    bool operator()(std::string_view patternCharacter, std::string_view nameCharacter) const noexcept
+    {
+        return patternCharacter == nameCharacter;
+    }
+};
+
+// A byte outside any valid sequence is the same only as itself.
+struct SameFolded
+{
+    static bool isCharacter(std::string_view character) noexcept
+    {
+        return character.size() > 1 || static_cast<unsigned char>(character[0]) < 0x80;
+    }
+
+    bool operator()(std::string_view patternCharacter, std::string_view nameCharacter) const noexcept
+    {
+        if (patternCharacter == nameCharacter)
+            return true;
+        return isCharacter(patternCharacter) && isCharacter(nameCharacter)
+            && QChar::toCaseFolded(decode(patternCharacter, 0, patternCharacter.size()))
+            == QChar::toCaseFolded(decode(nameCharacter, 0, nameCharacter.size()));
+    }
+};
+
+// Where the matcher writes what it matched: nowhere, or into the pattern's spelling,
+// which goes back to the latest star whenever the matcher does.
+struct Unspelled
+{
+    void append(std::string_view) noexcept {}
+    void markStar() noexcept {}
+    void backToStar() noexcept {}
+};
+
+struct Spelled
+{
+    QByteArray text;
+    qsizetype star = 0;
+
+    void append(std::string_view piece) { text.append(piece.data(), qsizetype(piece.size())); }
+    void markStar() noexcept { star = text.size(); }
+    void backToStar() { text.truncate(star); }
+};
+
+// Greedy matching that, on a mismatch, only ever returns to the latest star: a
+// later star can absorb whatever an earlier one would have, so no other choice
+// needs revisiting.
+template <typename Same, typename Spelling>
+bool matchPattern(std::string_view pattern, std::string_view name, Same same, Spelling &spelling)
+{
+    constexpr std::size_t NoStar = std::string_view::npos;
+    std::size_t p = 0;
+    std::size_t n = 0;
+    std::size_t afterStar = NoStar;
+    std::size_t starMatchEnd = 0;
+    while (n < name.size()) {
+        if (p < pattern.size()) {
+            if (pattern[p] == '*') {
+                afterStar = ++p;
+                starMatchEnd = n;
+                spelling.markStar();
+                continue;
+            }
+            const std::size_t nameLength = characterLength(name, n);
+            if (pattern[p] == '?') {
+                spelling.append(name.substr(n, nameLength));
+                n += nameLength;
+                ++p;
+                continue;
+            }
+            const std::size_t length = characterLength(pattern, p);
+            if (same(pattern.substr(p, length), name.substr(n, nameLength))) {
+                spelling.append(pattern.substr(p, length));
+                p += length;
+                n += nameLength;
+                continue;
+            }
+        }
+        if (afterStar == NoStar)
+            return false;
+        const std::size_t absorbed = characterLength(name, starMatchEnd);
+        spelling.backToStar();
+        spelling.append(name.substr(starMatchEnd, absorbed));
+        spelling.markStar();
+        starMatchEnd += absorbed;
+        n = starMatchEnd;
+        p = afterStar;
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
+}
+
 // The entry at `path` (relative to `directory`), whose own status is `own`. A link
 // counts as its target; one that cannot be followed (dangling, looping, or through a
 // directory the user may not search) counts as itself.
@@ -92,6 +218,32 @@ DirectoryEntry describe(int directory, const char *path, const struct stat &own)
     if (S_ISDIR(status.st_mode) || status.st_size < 0)
         return {};
     return {static_cast<std::uint64_t>(status.st_size)};
+}
+
+// A directory's rule for letter case, as far as the listing has needed it. Where an
+// entry matches as it is, or not even with case folded, both rules agree; only an entry
+// that matches with case folded alone needs it, and the first such entry asks.
+enum class CaseRule {
+    Unasked,
+    Sensitive,
+    Insensitive,
+    // The pattern's spelling of the entry names a file of another inode number: a second
+    // file, or the same one on a FUSE file system that numbers each name it is asked
+    // for (libfuse's high-level interface without use_ino). Only a second file is
+    // listed under that name.
+    Unproven,
+};
+
+// What the pattern's spelling of an entry whose own status is `own` names: nothing (or
+// nothing that can be looked at), the entry itself, or a file of another number.
+CaseRule ruleOfSpelling(int directory, const QByteArray &spelling, const struct stat &own)
+{
+    struct stat spelt {};
+    if (!statAt(directory, spelling.constData(), spelt, AT_SYMLINK_NOFOLLOW))
+        return CaseRule::Sensitive;
+    if (spelt.st_dev == own.st_dev && spelt.st_ino == own.st_ino)
+        return CaseRule::Insensitive;
+    return CaseRule::Unproven;
 }
 
 } // namespace
@@ -108,6 +260,17 @@ NamePattern::NamePattern(QByteArrayView pattern)
         if (c != '*')
             ++m_minimumLength;
     }
+
+    const std::string_view text = asView(m_pattern);
+    if (!isValidUtf8(text))
+        return;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = characterLength(text, at);
+        if (text[at] != '*')
+            ++m_minimumCharacters;
+        m_foldsCase = m_foldsCase || hasCase(decode(text, at, length));
+        at += length;
+    }
 }
 
 bool NamePattern::hasWildcards(QByteArrayView text) noexcept
@@ -115,50 +278,37 @@ bool NamePattern::hasWildcards(QByteArrayView text) noexcept
     return asView(text).find_first_of("*?") != std::string_view::npos;
 }
 
-// Greedy matching that, on a mismatch, only ever returns to the latest star: a
-// later star can absorb whatever an earlier one would have, so no other choice
-// needs revisiting.
-bool NamePattern::matches(QByteArrayView nameView) const noexcept
+bool NamePattern::matches(QByteArrayView name) const noexcept
 {
-    const std::string_view name = asView(nameView);
-    const std::string_view pattern = asView(m_pattern);
-    if (static_cast<qsizetype>(name.size()) < m_minimumLength)
+    if (name.size() < m_minimumLength)
         return false;
+    Unspelled nowhere;
+    return matchPattern(asView(m_pattern), asView(name), SameBytes(), nowhere);
+}
 
-    constexpr std::size_t NoStar = std::string_view::npos;
-    std::size_t p = 0;
-    std::size_t n = 0;
-    std::size_t afterStar = NoStar;
-    std::size_t starMatchEnd = 0;
-    while (n < name.size()) {
-        if (p < pattern.size()) {
-            if (pattern[p] == '*') {
-                afterStar = ++p;
-                starMatchEnd = n;
-                continue;
-            }
-            if (pattern[p] == '?') {
-                n += characterLength(name, n);
-                ++p;
-                continue;
-            }
-            const std::size_t length = characterLength(pattern, p);
-            if (characterLength(name, n) == length
-                && name.substr(n, length) == pattern.substr(p, length)) {
-                p += length;
-                n += length;
-                continue;
-            }
-        }
-        if (afterStar == NoStar)
-            return false;
-        starMatchEnd += characterLength(name, starMatchEnd);
-        n = starMatchEnd;
-        p = afterStar;
-    }
-    while (p < pattern.size() && pattern[p] == '*')
-        ++p;
-    return p == pattern.size();
+// A name is checked for valid UTF-8 only once it matches with case folded, which few
+// of a listing's names do.
+bool NamePattern::matchesIgnoringCase(QByteArrayView name) const noexcept
+{
+    if (!m_foldsCase)
+        return matches(name);
+    if (name.size() < m_minimumCharacters)
+        return false;
+    Unspelled nowhere;
+    if (!matchPattern(asView(m_pattern), asView(name), SameFolded(), nowhere))
+        return false;
+    return isValidUtf8(asView(name)) || matches(name);
+}
+
+QByteArray NamePattern::spelling(QByteArrayView name) const
+{
+    if (!m_foldsCase || !isValidUtf8(asView(name)))
+        return matches(name) ? name.toByteArray() : QByteArray();
+    Spelled spelled;
+    spelled.text.reserve(name.size());
+    if (!matchPattern(asView(m_pattern), asView(name), SameFolded(), spelled))
+        return {};
+    return spelled.text;
 }
 
 DirectoryQuery::DirectoryQuery(const QByteArray &path)
@@ -189,22 +339,68 @@ void DirectoryQuery::findInListing(const QByteArray &directory, const QByteArray
 
     const int listed = dirfd(m_listing.get());
     const NamePattern pattern(patternText);
+    // Without a character that has case, both rules match the same names.
+    CaseRule rule = pattern.foldsCase() ? CaseRule::Unasked : CaseRule::Sensitive;
+    // While the rule is unproven: the entry that matched with case folded, its spelling
+    // by the pattern, and the first entry after it that matches as it is.
+    std::optional<DirectoryEntry> folded;
+    std::optional<DirectoryEntry> exactAfter;
+    QByteArray spelling;
+
+    // The entry's status, or nothing with errno set.
+    const auto look = [&](const char *name) -> std::optional<DirectoryEntry> {
+        struct stat own {};
+        if (!statAt(listed, name, own, AT_SYMLINK_NOFOLLOW))
+            return std::nullopt;
+        return describe(listed, name, own);
+    };
+
     while (const dirent *record = retryInterrupted([&] { return readdir(m_listing.get()); })) {
         // The record holds the whole name, which may be longer than d_name's declared
         // size (FUSE allows 1024 bytes): its length is the string's, not the array's.
         const char *name = record->d_name;
-        if (!pattern.matches(QByteArrayView(name, qstrlen(name))))
+        const QByteArrayView nameView(name, qstrlen(name));
+        const bool exact = pattern.matches(nameView);
+        const bool mayFold = rule == CaseRule::Unasked || rule == CaseRule::Insensitive;
+        if (!exact && !(mayFold && pattern.matchesIgnoringCase(nameView)))
             continue;
 
-        struct stat own {};
-        if (statAt(listed, name, own, AT_SYMLINK_NOFOLLOW)) {
-            m_entry = describe(listed, name, own);
-            return;
+        if (rule == CaseRule::Unproven) {
+            if (nameView == spelling) {
+                // A second file: the folded match was none, and the first exact match
+                // after it, this one at the latest, is the directory's first match.
+                m_entry = exactAfter ? exactAfter : look(name);
+                return;
+            }
+            if (!exactAfter)
+                exactAfter = look(name);
+            continue;
         }
-        // Removed since it was listed: the next entry may still match.
-        if (errno != ENOENT)
-            return;
+
+        struct stat own {};
+        if (!statAt(listed, name, own, AT_SYMLINK_NOFOLLOW)) {
+            // Removed since it was listed: the next entry may still match.
+            if (errno != ENOENT)
+                return;
+            continue;
+        }
+        if (!exact && rule == CaseRule::Unasked) {
+            spelling = pattern.spelling(nameView);
+            rule = ruleOfSpelling(listed, spelling, own);
+            if (rule == CaseRule::Sensitive)
+                continue;
+        }
+        if (rule == CaseRule::Unproven) {
+            folded = describe(listed, name, own);
+            continue;
+        }
+        m_entry = describe(listed, name, own);
+        return;
     }
+    // The directory listed no entry under the spelling, so the file system took it for
+    // the folded match's own name; a listing cut short by an error proves nothing.
+    if (rule == CaseRule::Unproven && errno == 0)
+        m_entry = folded;
 }
 
 } // namespace Platform

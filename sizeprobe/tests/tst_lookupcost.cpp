@@ -13,11 +13,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <map>
+#include <memory>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "testsupport.h"
+#include "testvolume.h"
 
 namespace {
 
@@ -84,9 +88,23 @@ struct Interruption
     bool exactName = false;
 };
 
+// A lookup beside find over a directory of either rule for letter case. A pattern is
+// matched with case folded only when it does not match as it is; the directory's rule is
+// asked for then, once, by looking up the pattern's spelling of the entry.
+struct CaseCost
+{
+    enum Where { Ext4, Ext4Large, Exfat, NtfsIgnoringCase };
+    Where where = Ext4;
+    const char *name = "";
+    bool found = false;
+    // Stats of entries by name: the match's, and the spelling's when one was looked up.
+    int entryStats = 0;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Interruption)
+Q_DECLARE_METATYPE(CaseCost)
 
 class TestLookupCost : public QObject
 {
@@ -101,6 +119,9 @@ private slots:
     void noMatchReadsNoMoreThanFind();
     void interruptedCallIsMadeAgain_data();
     void interruptedCallIsMadeAgain();
+    void letterCaseCost_data();
+    void letterCaseCost();
+    void cleanupTestCase();
 
 private:
     // Runs `program` under strace with `options`; with `between` set, only the calls
@@ -108,10 +129,10 @@ private:
     Trace trace(const QString &program, const QStringList &arguments, bool between,
                 const QStringList &options = {});
     Trace traceLookup(const QString &name) { return trace(QStringLiteral(LOOKUPPROBE_PATH), {name}, true); }
-    Trace traceFind(const QString &directory, const QString &pattern)
+    Trace traceFind(const QString &directory, const QString &pattern, const QString &test = QStringLiteral("-name"))
     {
         return trace(QStringLiteral("find"),
-                     {directory, QStringLiteral("-maxdepth"), QStringLiteral("1"), QStringLiteral("-name"), pattern,
+                     {directory, QStringLiteral("-maxdepth"), QStringLiteral("1"), test, pattern,
                       QStringLiteral("-print"), QStringLiteral("-quit")},
                      false);
     }
@@ -121,6 +142,7 @@ private:
     QTemporaryDir m_area;
     QString m_small;
     QString m_large;
+    std::map<TestVolume::Kind, std::unique_ptr<TestVolume::Volume>> m_volumes;
 };
 
 void TestLookupCost::initTestCase()
@@ -283,6 +305,90 @@ void TestLookupCost::interruptedCallIsMadeAgain()
 
     QVERIFY2(run.lines.contains("EINTR (Interrupted system call) (INJECTED)"), run.lines.constData());
     QCOMPARE(run.output, QString::number(TargetSize).toUtf8() + "байт");
+}
+
+void TestLookupCost::letterCaseCost_data()
+{
+    QTest::addColumn<CaseCost>("cost");
+
+    using W = CaseCost;
+    const struct { W::Where where; const char *tag; } directories[] = {
+        {W::Ext4, "ext4, 10 entries"},
+        {W::Ext4Large, "ext4, 200000 entries"},
+        {W::Exfat, "exfat-fuse, 10 entries"},
+        {W::NtfsIgnoringCase, "lowntfs-3g ignore_case, 10 entries"},
+    };
+    for (const auto &directory : directories) {
+        const bool ignoresCase = directory.where == W::Exfat || directory.where == W::NtfsIgnoringCase;
+        const CaseCost rows[] = {
+            {.name = "TARGET.DAT", .found = ignoresCase},
+            {.name = "t*", .found = true, .entryStats = 1},
+            {.name = "T*", .found = ignoresCase, .entryStats = 2},
+            {.name = "nomatch*"},
+        };
+        for (CaseCost row : rows) {
+            row.where = directory.where;
+            QTest::addRow("%s: %s", directory.tag, row.name) << row;
+        }
+    }
+}
+
+// A pattern in the directory's own case costs what it did; one in another case costs
+// one stat more, and on FUSE without stable inode numbers the rest of the listing.
+void TestLookupCost::letterCaseCost()
+{
+    QFETCH(CaseCost, cost);
+
+    QString directory = cost.where == CaseCost::Ext4 ? m_small : m_large;
+    const bool ignoresCase = cost.where == CaseCost::Exfat || cost.where == CaseCost::NtfsIgnoringCase;
+    if (ignoresCase) {
+        // In CI, which runs as root, a volume that cannot be mounted fails its rows.
+        if (geteuid() != 0)
+            QSKIP("mounting a file system image needs root");
+        const auto kind = cost.where == CaseCost::Exfat ? TestVolume::Kind::Exfat : TestVolume::Kind::NtfsIgnoringCase;
+        auto &volume = m_volumes[kind];
+        const bool fresh = !volume;
+        if (fresh)
+            volume = std::make_unique<TestVolume::Volume>(kind);
+        const QString failure = volume->mount();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        directory = volume->path() + QStringLiteral("/small");
+        if (fresh)
+            QVERIFY(makeDirectory(directory, SmallEntries));
+    }
+    const QString name = QString::fromLatin1(cost.name);
+    const bool exactName = !name.contains(QLatin1Char('*'));
+
+    const Trace run = traceLookup(directory + QLatin1Char('/') + name);
+    const QByteArray expected = cost.found ? QString::number(TargetSize).toUtf8() + "байт" : QByteArray();
+    QCOMPARE(run.output, expected);
+    const int reads = run.count(QStringLiteral("getdents64"));
+    int calls = 0;
+    for (const int count : run.calls)
+        calls += count;
+
+    if (exactName) {
+        qInfo("lookup: %d calls, %d getdents64, %d stats", calls, reads, run.statCount());
+        QVERIFY2(reads == 0 && run.statCount() == 1, run.lines.constData());
+        return;
+    }
+    const Trace find = traceFind(directory, name);
+    const Trace findIgnoringCase = traceFind(directory, name, QStringLiteral("-iname"));
+    qInfo("lookup: %d calls, %d getdents64, %d stats of entries; find -name: %d getdents64, %d stats; "
+          "find -iname: %d getdents64, %d stats",
+          calls, reads, run.entryStats, find.count(QStringLiteral("getdents64")), find.statCount(),
+          findIgnoringCase.count(QStringLiteral("getdents64")), findIgnoringCase.statCount());
+    QVERIFY2(run.count(QStringLiteral("openat")) == 1, run.lines.constData());
+    QVERIFY2(run.entryStats == cost.entryStats, run.lines.constData());
+    // Beside the find that asks what the directory's rule asks.
+    const Trace &alike = ignoresCase ? findIgnoringCase : find;
+    QVERIFY2(reads >= 1 && reads <= alike.count(QStringLiteral("getdents64")), run.lines.constData());
+    QVERIFY2(run.statCount() <= alike.statCount(), run.lines.constData());
+}
+
+void TestLookupCost::cleanupTestCase()
+{
+    m_volumes.clear();
 }
 
 QTEST_GUILESS_MAIN(TestLookupCost)

@@ -18,6 +18,10 @@ class TestNamePattern : public QObject
 private slots:
     void matches_data();
     void matches();
+    void ignoringCase_data();
+    void ignoringCase();
+    void foldsCase_data();
+    void foldsCase();
     void hasWildcards_data();
     void hasWildcards();
     void manyStarsStayFast();
@@ -112,6 +116,86 @@ void TestNamePattern::matches()
     QCOMPARE(NamePattern(pattern).matches(name), expected);
 }
 
+void TestNamePattern::ignoringCase_data()
+{
+    QTest::addColumn<QByteArray>("pattern");
+    QTest::addColumn<QByteArray>("name");
+    // The name as the pattern spells it; empty for no match even with case folded.
+    QTest::addColumn<QByteArray>("spelling");
+
+    QTest::newRow("extension in upper case") << QByteArray("*.TXT") << QByteArray("file.txt") << QByteArray("file.TXT");
+    QTest::newRow("first letter in upper case") << QByteArray("F*") << QByteArray("file.txt") << QByteArray("File.txt");
+    QTest::newRow("pattern in lower case") << QByteArray("f*") << QByteArray("FILE.TXT") << QByteArray("fILE.TXT");
+    QTest::newRow("exact name in other case") << QByteArray("FILE.TX?") << QByteArray("file.txt") << QByteArray("FILE.TXt");
+    QTest::newRow("same case spells the name") << QByteArray("*.txt") << QByteArray("file.txt") << QByteArray("file.txt");
+    QTest::newRow("question keeps the name's case") << QByteArray("?ILE.TXT") << QByteArray("file.txt") << QByteArray("fILE.TXT");
+    QTest::newRow("no match even folded") << QByteArray("*.TXT") << QByteArray("file.doc") << QByteArray();
+    QTest::newRow("folding makes no letters") << QByteArray("FILE?") << QByteArray("file") << QByteArray();
+    QTest::newRow("stars return with case folded") << QByteArray("*A*B") << QByteArray("xaxaxb") << QByteArray("xAxaxB");
+    QTest::newRow("later star retries, folded") << QByteArray("*AB*CD") << QByteArray("xabyabzcd") << QByteArray("xAByabzCD");
+    QTest::newRow("digits and signs as they are") << QByteArray("*-1.TXT") << QByteArray("a-1.txt") << QByteArray("a-1.TXT");
+
+    QTest::newRow("Cyrillic extension") << QByteArray("*.ТХТ") << QByteArray("файл.тхт") << QByteArray("файл.ТХТ");
+    QTest::newRow("Cyrillic first letter") << QByteArray("Ф*") << QByteArray("файл.тхт") << QByteArray("Файл.тхт");
+    QTest::newRow("Cyrillic pattern in lower case") << QByteArray("ф*") << QByteArray("ФАЙЛ") << QByteArray("фАЙЛ");
+    QTest::newRow("Cyrillic yo") << QByteArray("Ё*") << QByteArray("ёлка") << QByteArray("Ёлка");
+    QTest::newRow("Cyrillic is not Latin") << QByteArray("*.TXT") << QByteArray("файл.тхт") << QByteArray();
+    QTest::newRow("Greek final sigma") << QByteArray("*Σ") << QByteArray("λόγος") << QByteArray("λόγοΣ");
+    // Simple folding keeps each character one character, however its bytes change.
+    QTest::newRow("Kelvin sign for k") << QByteArray("\u212A*") << QByteArray("kelvin") << QByteArray("\u212Aelvin");
+    QTest::newRow("k for Kelvin sign") << QByteArray("k*") << QByteArray("\u212Aelvin") << QByteArray("kelvin");
+    QTest::newRow("name shorter in bytes") << QByteArray("\u212A\u212A") << QByteArray("KK") << QByteArray("\u212A\u212A");
+    QTest::newRow("sharp s without simple upper case") << QByteArray("ß*") << QByteArray("ẞa") << QByteArray("ßa");
+    QTest::newRow("sharp s is not two letters") << QByteArray("SS") << QByteArray("ß") << QByteArray();
+    QTest::newRow("dotted capital I is no i") << QByteArray("İ*") << QByteArray("i") << QByteArray();
+    QTest::newRow("folding is no normalisation") << QByteArray("É") << QByteArray("e\u0301") << QByteArray();
+    QTest::newRow("Roman numeral") << QByteArray("Ⅻ*") << QByteArray("ⅻ.txt") << QByteArray("Ⅻ.txt");
+
+    QTest::newRow("invalid name matches as it is") << QByteArray("F*") << QByteArray("f\xff") << QByteArray();
+    QTest::newRow("invalid name, same case") << QByteArray("f*") << QByteArray("f\xff") << QByteArray("f\xff");
+    QTest::newRow("invalid pattern folds nothing") << QByteArray("F\xff*") << QByteArray("f\xffx") << QByteArray();
+    QTest::newRow("invalid pattern, same case") << QByteArray("F\xff*") << QByteArray("F\xffx") << QByteArray("F\xffx");
+    QTest::newRow("caseless pattern") << QByteArray("*.1") << QByteArray("A.1") << QByteArray("A.1");
+}
+
+void TestNamePattern::ignoringCase()
+{
+    QFETCH(QByteArray, pattern);
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, spelling);
+
+    const NamePattern compiled(pattern);
+    QCOMPARE(compiled.matchesIgnoringCase(name), !spelling.isEmpty());
+    QCOMPARE(compiled.spelling(name), spelling);
+    // What the pattern spells, it matches as it is.
+    if (!spelling.isEmpty())
+        QVERIFY(compiled.matches(spelling));
+}
+
+void TestNamePattern::foldsCase_data()
+{
+    QTest::addColumn<QByteArray>("pattern");
+    QTest::addColumn<bool>("expected");
+
+    QTest::newRow("bare star") << QByteArray("*") << false;
+    QTest::newRow("questions") << QByteArray("??") << false;
+    QTest::newRow("digits and signs") << QByteArray("*-1.2") << false;
+    QTest::newRow("CJK has no case") << QByteArray("日本*") << false;
+    QTest::newRow("Latin letter") << QByteArray("*.txt") << true;
+    QTest::newRow("Cyrillic letter") << QByteArray("ж*") << true;
+    QTest::newRow("sharp s") << QByteArray("ß") << true;
+    QTest::newRow("Roman numeral") << QByteArray("Ⅻ") << true;
+    QTest::newRow("invalid UTF-8") << QByteArray("a\xff*") << false;
+}
+
+void TestNamePattern::foldsCase()
+{
+    QFETCH(QByteArray, pattern);
+    QFETCH(bool, expected);
+
+    QCOMPARE(NamePattern(pattern).foldsCase(), expected);
+}
+
 void TestNamePattern::hasWildcards_data()
 {
     QTest::addColumn<QByteArray>("text");
@@ -142,6 +226,8 @@ void TestNamePattern::manyStarsStayFast()
 
     QVERIFY(!NamePattern(pattern).matches(name));
     QVERIFY(NamePattern(pattern.chopped(1) + "a").matches(name));
+    QVERIFY(!NamePattern(pattern.toUpper()).matchesIgnoringCase(name));
+    QVERIFY(NamePattern(pattern.chopped(1).toUpper() + "A").matchesIgnoringCase(name));
 }
 
 QTEST_GUILESS_MAIN(TestNamePattern)

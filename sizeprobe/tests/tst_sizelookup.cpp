@@ -11,18 +11,21 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/mount.h>
+#include <map>
+#include <memory>
+
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include "sizelookup.h"
 #include "testsupport.h"
+#include "testvolume.h"
 
 namespace {
 
 using TestSupport::CurrentDirectoryGuard;
 using TestSupport::firstListed;
+using TestVolume::Volume;
 
 // Rows expecting no result: a real result is never empty.
 const QString NoResult;
@@ -33,9 +36,7 @@ constexpr int NameMax = 255;
 constexpr int PathMaxPlus = 3000;
 constexpr uid_t NobodyUid = 65534;
 const QByteArray HiddenTarget = "../closed/file";
-constexpr qint64 NtfsImageSize = 16 << 20;
-constexpr long FuseMagic = 0x65735546;
-constexpr int ToolTimeoutMs = 60000;
+constexpr int ChildTimeoutMs = 30000;
 
 QString repeated(const char *text, int times)
 {
@@ -74,7 +75,60 @@ bool writeFile(const QString &path, qint64 size)
     return file.open(QIODevice::WriteOnly) && file.write(QByteArray(size, 'x')) == size;
 }
 
+// Where a directory of the letter-case rows lies: a tmpfs, or one of the mounted images.
+enum class CaseVolume { Tmpfs, Ntfs, NtfsIgnoringCase, Exfat, Fat };
+
+// What a lookup run as another user printed, or why it did not run to its end.
+struct ChildResult
+{
+    bool finished = false;
+    int exitCode = -1;
+    QString output;
+    QByteArray errors;
+};
+
+// Runs the probe, copied where every user reaches it, as an unprivileged user when the
+// test runs as root.
+ChildResult lookUpAsUser(const QString &probe, const QString &workingDirectory, const QString &name)
+{
+    ChildResult result;
+    QProcess child;
+    child.setWorkingDirectory(workingDirectory);
+    if (geteuid() == 0) {
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (setpriv.isEmpty()) {
+            result.errors = "setpriv (util-linux) is needed to drop root for this test";
+            return result;
+        }
+        child.start(setpriv, {QStringLiteral("--reuid=%1").arg(NobodyUid), QStringLiteral("--regid=%1").arg(NobodyUid),
+                              QStringLiteral("--clear-groups"), QStringLiteral("--"), probe, name});
+    } else {
+        child.start(probe, {name});
+    }
+    result.finished = child.waitForFinished(ChildTimeoutMs) && child.exitStatus() == QProcess::NormalExit;
+    result.exitCode = child.exitCode();
+    result.output = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
+    result.errors = child.readAllStandardError();
+    return result;
+}
+
+const QString CaseFile = QStringLiteral("file.txt");
+const QString CaseFileUpper = QStringLiteral("FILE.TXT");
+const QString CyrillicFile = QStringLiteral("файл.тхт");
+const QString CyrillicFileUpper = QStringLiteral("ФАЙЛ.ТХТ");
+constexpr qint64 CaseFileSize = 5;
+constexpr qint64 CaseFileUpperSize = 8;
+constexpr qint64 CyrillicFileSize = 7;
+constexpr qint64 CyrillicFileUpperSize = 9;
+// Directories of the letter-case rows: one file in each case alphabet, or each of them
+// beside a twin in upper case, made in either order (tmpfs lists the newest first).
+const QString SingleDirectory = QStringLiteral("single");
+const QString TwinsDirectory = QStringLiteral("twins");
+const QString UpperFirstDirectory = QStringLiteral("twins, upper case made first");
+
 } // namespace
+
+Q_DECLARE_METATYPE(CaseVolume)
 
 class TestSizeLookup : public QObject
 {
@@ -95,6 +149,8 @@ private slots:
     void unreadableDirectories();
     void longNames_data();
     void longNames();
+    void letterCase_data();
+    void letterCase();
     void cleanupTestCase();
 
 private:
@@ -103,10 +159,15 @@ private:
     QTemporaryDir m_fixture;
     std::optional<QTemporaryDir> m_tmpfs;
 
-    void mountNtfs();
-    QTemporaryDir m_ntfsArea;
-    QString m_ntfs;
-    QString m_ntfsUnavailable;
+    // The volume mounted and filled, or why not; mounted on first use, once.
+    QString volume(CaseVolume where, QString &path);
+    QString fillCaseDirectories(CaseVolume where, const QString &root);
+
+    std::map<TestVolume::Kind, std::unique_ptr<Volume>> m_volumes;
+    std::map<CaseVolume, QString> m_filled;
+    // A tmpfs directory that every user reaches, with the probe that other users run.
+    QTemporaryDir m_shared{QStringLiteral("/dev/shm/tst_sizelookup-shared-XXXXXX")};
+    QString m_sharedProbe;
 };
 
 void TestSizeLookup::initTestCase()
@@ -156,6 +217,14 @@ void TestSizeLookup::initTestCase()
     for (int size = 1; size <= 3; ++size)
         QVERIFY(writeFile(m_tmpfs->filePath(QStringLiteral("f%1").arg(size)), size));
     QVERIFY(QDir(m_tmpfs->path()).mkdir(QStringLiteral("sub")));
+
+    QVERIFY2(m_shared.isValid(), "a directory on the tmpfs /dev/shm is needed");
+    QVERIFY(QFile::setPermissions(m_shared.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                       | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                                                       | QFile::ExeOther));
+    // The build tree may lie where the other user cannot reach.
+    m_sharedProbe = m_shared.filePath(QStringLiteral("lookupprobe"));
+    QVERIFY(QFile::copy(QStringLiteral(LOOKUPPROBE_PATH), m_sharedProbe));
 }
 
 void TestSizeLookup::lookup_data()
@@ -361,76 +430,65 @@ void TestSizeLookup::unreadableDirectories()
     }
     QVERIFY(symlink(HiddenTarget.constData(), QFile::encodeName(area.filePath(QStringLiteral("open/secret"))).constData()) == 0);
 
-    QProcess child;
-    child.setWorkingDirectory(area.path());
-    if (geteuid() == 0) {
-        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-        QVERIFY2(!setpriv.isEmpty(), "setpriv (util-linux) is needed to drop root for this test");
-        child.start(setpriv, {QStringLiteral("--reuid=%1").arg(NobodyUid), QStringLiteral("--regid=%1").arg(NobodyUid),
-                              QStringLiteral("--clear-groups"), QStringLiteral("--"), probe, name});
-    } else {
-        child.start(probe, {name});
-    }
-    QVERIFY(child.waitForFinished(30000));
-    const QString output = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
-    const QByteArray errors = child.readAllStandardError();
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == (expected.isEmpty() ? 1 : 0),
-             errors.constData());
-    QCOMPARE(output, expected);
+    const ChildResult child = lookUpAsUser(probe, area.path(), name);
+    QVERIFY2(child.finished && child.exitCode == (expected.isEmpty() ? 1 : 0), child.errors.constData());
+    QCOMPARE(child.output, expected);
 
     // Let the temporary directory go away again.
     for (const auto &directory : directories)
         chmod(QFile::encodeName(area.filePath(QString::fromLatin1(directory.name))).constData(), 0755);
 }
 
-// The test's own NTFS image, mounted through ntfs-3g, a FUSE file system as users have
-// it on shared disks; FUSE passes names of up to 1024 bytes.
-void TestSizeLookup::mountNtfs()
+// The volume `where` with the letter-case directories on it, mounted and filled on first
+// use; empty, or what went wrong.
+QString TestSizeLookup::volume(CaseVolume where, QString &path)
 {
-    if (!QFileInfo::exists(QStringLiteral("/dev/fuse"))) {
-        m_ntfsUnavailable = QStringLiteral("/dev/fuse is missing, so no FUSE file system can be mounted here");
-        return;
+    if (where == CaseVolume::Tmpfs) {
+        path = m_shared.path();
+    } else {
+        const auto kind = where == CaseVolume::Ntfs ? TestVolume::Kind::Ntfs
+            : where == CaseVolume::NtfsIgnoringCase ? TestVolume::Kind::NtfsIgnoringCase
+            : where == CaseVolume::Exfat            ? TestVolume::Kind::Exfat
+                                                    : TestVolume::Kind::Fat;
+        auto &mounted = m_volumes[kind];
+        if (!mounted)
+            mounted = std::make_unique<Volume>(kind);
+        if (const QString failure = mounted->mount(); !failure.isEmpty())
+            return failure;
+        path = mounted->path();
     }
-    if (geteuid() != 0) {
-        m_ntfsUnavailable = QStringLiteral("mounting an NTFS image through ntfs-3g needs root");
-        return;
+    if (!m_filled.count(where))
+        m_filled[where] = fillCaseDirectories(where, path);
+    return m_filled[where];
+}
+
+QString TestSizeLookup::fillCaseDirectories(CaseVolume where, const QString &root)
+{
+    const bool twins = where == CaseVolume::Tmpfs || where == CaseVolume::Ntfs;
+    // fusefat makes names in ASCII only.
+    const bool cyrillic = where != CaseVolume::Fat;
+    struct File { const QString &directory; const QString &name; qint64 size; bool made; };
+    const File files[] = {
+        {SingleDirectory, CaseFile, CaseFileSize, true},
+        {SingleDirectory, CyrillicFile, CyrillicFileSize, cyrillic},
+        {TwinsDirectory, CaseFile, CaseFileSize, twins},
+        {TwinsDirectory, CaseFileUpper, CaseFileUpperSize, twins},
+        {TwinsDirectory, CyrillicFile, CyrillicFileSize, twins},
+        {TwinsDirectory, CyrillicFileUpper, CyrillicFileUpperSize, twins},
+        {UpperFirstDirectory, CaseFileUpper, CaseFileUpperSize, twins},
+        {UpperFirstDirectory, CaseFile, CaseFileSize, twins},
+        {UpperFirstDirectory, CyrillicFileUpper, CyrillicFileUpperSize, twins},
+        {UpperFirstDirectory, CyrillicFile, CyrillicFileSize, twins},
+    };
+    for (const File &file : files) {
+        if (!file.made)
+            continue;
+        const QString directory = root + QLatin1Char('/') + file.directory;
+        const QString path = directory + QLatin1Char('/') + file.name;
+        if (!QDir().mkpath(directory) || !writeFile(path, file.size))
+            return QStringLiteral("cannot write ") + path;
     }
-    const auto run = [](const QString &tool, const QStringList &arguments) {
-        const QString program = QStandardPaths::findExecutable(tool, {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin"),
-                                                                       QStringLiteral("/sbin"), QStringLiteral("/bin")});
-        if (program.isEmpty())
-            return tool + QStringLiteral(" is missing (package ntfs-3g)");
-        QProcess process;
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(program, arguments);
-        if (!process.waitForFinished(ToolTimeoutMs) || process.exitStatus() != QProcess::NormalExit
-            || process.exitCode() != 0)
-            return tool + QStringLiteral(" failed: ") + QString::fromLocal8Bit(process.readAll());
-        return QString();
-    };
-
-    QVERIFY(m_ntfsArea.isValid());
-    const QString image = m_ntfsArea.filePath(QStringLiteral("ntfs.img"));
-    const QString mountPoint = m_ntfsArea.filePath(QStringLiteral("mnt"));
-    QFile imageFile(image);
-    QVERIFY(imageFile.open(QIODevice::WriteOnly) && imageFile.resize(NtfsImageSize));
-    imageFile.close();
-    QVERIFY(QDir().mkdir(mountPoint));
-
-    QString failure = run(QStringLiteral("mkntfs"), {QStringLiteral("-F"), QStringLiteral("-Q"), QStringLiteral("-q"), image});
-    QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    // ntfs-3g returns once the file system is mounted, leaving its daemon behind.
-    failure = run(QStringLiteral("ntfs-3g"), {image, mountPoint});
-    QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    m_ntfs = mountPoint;
-    struct statfs mounted {};
-    QVERIFY(statfs(QFile::encodeName(mountPoint).constData(), &mounted) == 0 && mounted.f_type == FuseMagic);
-
-    const struct { const QString &name; qint64 size; } files[] = {
-        {LongEndingInZ, 1}, {LongCyrillic, 2}, {LongestEuros, 3}, {LongEmoji, 4},
-    };
-    for (const auto &file : files)
-        QVERIFY2(writeFile(m_ntfs + QLatin1Char('/') + file.name, file.size), qPrintable(file.name));
+    return {};
 }
 
 void TestSizeLookup::longNames_data()
@@ -454,24 +512,131 @@ void TestSizeLookup::longNames()
     QFETCH(QString, name);
     QFETCH(QString, expected);
 
-    if (m_ntfs.isEmpty() && m_ntfsUnavailable.isEmpty())
-        mountNtfs();
-    if (!m_ntfsUnavailable.isEmpty())
-        QSKIP(qPrintable(m_ntfsUnavailable));
-    QVERIFY(!m_ntfs.isEmpty());
+    if (geteuid() != 0)
+        QSKIP("mounting an NTFS image through ntfs-3g needs root");
+    auto &ntfs = m_volumes[TestVolume::Kind::Ntfs];
+    if (!ntfs)
+        ntfs = std::make_unique<Volume>(TestVolume::Kind::Ntfs);
+    const QString failure = ntfs->mount();
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    const struct { const QString &name; qint64 size; } files[] = {
+        {LongEndingInZ, 1}, {LongCyrillic, 2}, {LongestEuros, 3}, {LongEmoji, 4},
+    };
+    for (const auto &file : files) {
+        const QString path = ntfs->path() + QLatin1Char('/') + file.name;
+        QVERIFY2(QFileInfo::exists(path) || writeFile(path, file.size), qPrintable(file.name));
+    }
 
-    QCOMPARE(lookupSize(m_ntfs + QLatin1Char('/') + name).value_or(NoResult), expected);
+    QCOMPARE(lookupSize(ntfs->path() + QLatin1Char('/') + name).value_or(NoResult), expected);
+}
+
+void TestSizeLookup::letterCase_data()
+{
+    QTest::addColumn<CaseVolume>("where");
+    QTest::addColumn<QString>("directory");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+
+    const struct {
+        const char *tag;
+        CaseVolume where;
+        bool ignoresCase;
+        bool cyrillic = true;
+    } volumes[] = {
+        {"tmpfs", CaseVolume::Tmpfs, false},
+        {"ntfs-3g", CaseVolume::Ntfs, false},
+        {"lowntfs-3g ignore_case", CaseVolume::NtfsIgnoringCase, true},
+        {"exfat-fuse", CaseVolume::Exfat, true},
+        {"fusefat", CaseVolume::Fat, true, false},
+    };
+    // Each against the directory that holds file.txt and файл.тхт alone.
+    const struct {
+        QString name;
+        bool otherCase;
+        bool cyrillic = false;
+    } names[] = {
+        {CaseFileUpper, true},
+        {QStringLiteral("*.TXT"), true},
+        {QStringLiteral("F*"), true},
+        {QStringLiteral("FILE.TX?"), true},
+        {QStringLiteral("f*"), false},
+        {QStringLiteral("*.txt"), false},
+        {CyrillicFileUpper, true, true},
+        {QStringLiteral("*.ТХТ"), true, true},
+        {QStringLiteral("Ф*"), true, true},
+        {QStringLiteral("ф*"), false, true},
+    };
+    for (const auto &volume : volumes) {
+        for (const auto &name : names) {
+            if (name.cyrillic && !volume.cyrillic)
+                continue;
+            const QString size = bytes(name.cyrillic ? CyrillicFileSize : CaseFileSize);
+            const bool found = volume.ignoresCase || !name.otherCase;
+            QTest::addRow("%s: %s", volume.tag, qPrintable(name.name))
+                << volume.where << SingleDirectory << name.name << (found ? size : NoResult);
+        }
+    }
+
+    // Twins that differ only by case, each found by its own case alone, in whichever
+    // order the directory lists them.
+    const struct {
+        QString name;
+        qint64 size = 0;
+    } twinNames[] = {
+        {CaseFileUpper, CaseFileUpperSize},
+        {CaseFile, CaseFileSize},
+        {QStringLiteral("*.TXT"), CaseFileUpperSize},
+        {QStringLiteral("*.txt"), CaseFileSize},
+        {QStringLiteral("F*"), CaseFileUpperSize},
+        {QStringLiteral("f*"), CaseFileSize},
+        {QStringLiteral("FILE.TXT*"), CaseFileUpperSize},
+        {QStringLiteral("file.txt*"), CaseFileSize},
+        {QStringLiteral("FILE.tx?")},
+        {QStringLiteral("*.ТХТ"), CyrillicFileUpperSize},
+        {QStringLiteral("ф*"), CyrillicFileSize},
+        {QStringLiteral("Ф?йл.тхт")},
+    };
+    for (const auto &volume : volumes) {
+        if (volume.ignoresCase)
+            continue;
+        for (const QString &directory : {TwinsDirectory, UpperFirstDirectory}) {
+            for (const auto &name : twinNames) {
+                QTest::addRow("%s, %s: %s", volume.tag, qPrintable(directory), qPrintable(name.name))
+                    << volume.where << directory << name.name << (name.size ? bytes(name.size) : NoResult);
+            }
+        }
+    }
+}
+
+// Letter case counts as the directory's own lookup counts it, for patterns as for exact
+// names; and the same for a user without root's privileges.
+void TestSizeLookup::letterCase()
+{
+    QFETCH(CaseVolume, where);
+    QFETCH(QString, directory);
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+
+    // Mounting needs root; in CI, which runs as root, a volume that cannot be mounted
+    // fails its rows.
+    if (where != CaseVolume::Tmpfs && geteuid() != 0)
+        QSKIP("mounting a file system image needs root");
+    QString root;
+    const QString failure = volume(where, root);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    const QString path = root + QLatin1Char('/') + directory + QLatin1Char('/') + name;
+
+    QCOMPARE(lookupSize(path).value_or(NoResult), expected);
+    if (geteuid() != 0)
+        return;
+    const ChildResult child = lookUpAsUser(m_sharedProbe, m_shared.path(), path);
+    QVERIFY2(child.finished && child.exitCode == (expected.isEmpty() ? 1 : 0), child.errors.constData());
+    QCOMPARE(child.output, expected);
 }
 
 void TestSizeLookup::cleanupTestCase()
 {
-    if (m_ntfs.isEmpty())
-        return;
-    // A mount that is still busy goes as soon as nothing uses it.
-    if (umount2(QFile::encodeName(m_ntfs).constData(), 0) != 0) {
-        qWarning() << "unmounting" << m_ntfs << "failed:" << qt_error_string(errno) << "- detaching it";
-        umount2(QFile::encodeName(m_ntfs).constData(), MNT_DETACH);
-    }
+    m_volumes.clear();
 }
 
 QTEST_GUILESS_MAIN(TestSizeLookup)
