@@ -12,6 +12,9 @@ from programs import NOBODY, sizeprobe
 
 DESIGNED_FRAME = sizeprobe.FRAME
 EDIT1, EDIT2, BUTTON1 = sizeprobe.EDIT1, sizeprobe.EDIT2, sizeprobe.BUTTON1
+# Just inside a field's left border (both fields' left is 136), before its first character.
+EDIT1_START = (136 + 3, EDIT1[1])
+EDIT2_START = (136 + 3, EDIT2[1])
 
 
 def make_fixture(root):
@@ -196,6 +199,67 @@ class Keyboard(unittest.TestCase):
                 session.key("Tab", "Tab")  # Edit1 -> Edit2 -> Button1
                 session.key(key)
                 self.assertEqual(probe.result(), expected, key)
+
+
+class Focus(unittest.TestCase):
+    """A field that takes the focus from the keyboard or with its window's activation holds
+    its text selected, so that what is typed replaces it; a click selects nothing and
+    what is typed goes in where the caret was put."""
+
+    def setUp(self):
+        self.session = harness.Session(wm="openbox")
+        self.addCleanup(self.session.close)
+        root = os.path.join(self.session.tmp.name, "fixture")
+        os.makedirs(root)
+        make_fixture(root)
+        self.probe = Probe(self.session, cwd=root)
+        self.window = self.probe.window
+
+    def fields(self):
+        return (self.session.read_field(self.window, *EDIT1), self.probe.result())
+
+    def other_window(self):
+        """A window of another program, clear of sizeprobe's."""
+        title = "elsewhere"
+        self.session.spawn(["xmessage", "-title", title, "-geometry", "+900+500", title])
+        return self.session.wait_window(title)
+
+    def test_a_name_typed_at_once_is_looked_up(self):
+        self.session.type("kilo.bin")
+        self.session.click(self.window, *BUTTON1)
+        self.assertEqual(self.fields(), ("kilo.bin", "1024байт"))
+
+    def test_tab_and_shift_tab_replace_the_text(self):
+        s = self.session
+        s.key("Tab")  # Edit1 -> Edit2
+        s.type("x")
+        s.key("shift+Tab")  # back in Edit1
+        s.type("a.txt")
+        self.assertEqual(self.fields(), ("a.txt", "x"))
+        # read_field left the caret at the end of Edit2.
+        s.key("Tab", "shift+Tab")  # Edit2 -> Button1 -> Edit2
+        s.type("y")
+        self.assertEqual(self.probe.result(), "y")
+        s.key("Tab", "space")
+        self.assertEqual(self.fields(), ("a.txt", "17байт"))
+
+    def test_a_click_places_the_caret(self):
+        s = self.session
+        s.click(self.window, *EDIT1)  # past the end of the text that the start selected
+        s.type("X")
+        s.click(self.window, *EDIT1_START)
+        s.type("Y")
+        self.assertEqual(self.fields(), ("YEdit1X", "Edit2"))
+
+    def test_a_click_that_activates_the_window_places_the_caret(self):
+        s = self.session
+        other = self.other_window()
+        for point, typed in ((EDIT2_START, "Z"), (EDIT1_START, "Y")):
+            s.activate(other)
+            s.click(self.window, *point)
+            harness.wait_for(lambda: s.focused() == self.window, harness.WINDOW_TIMEOUT, "the click to activate")
+            s.type(typed)
+        self.assertEqual(self.fields(), ("YEdit1", "ZEdit2"))
 
 
 class Unprivileged(unittest.TestCase):
