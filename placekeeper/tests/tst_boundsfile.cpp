@@ -23,6 +23,7 @@
 #include "exception.h"
 #include "filestream.h"
 #include "testsupport.h"
+#include "testvolume.h"
 
 namespace {
 
@@ -144,27 +145,15 @@ QString attributesOf(const QString &path)
 // What size.dat is before a case runs.
 enum class Layout { Missing, File, Directory, Symlink, DanglingLink, HardLink, Locked };
 enum class Operation { Read, Write };
-// Where a case runs: the temporary directory's file system, or a loop image: ext4, xfs
-// (project ids), or, through FUSE and without unnamed files, NTFS (ntfs-3g), exFAT
-// (exfat-fuse) and FAT (fusefat, which refuses every truncation).
+// Where a case runs: the temporary directory's file system, or a volume of its own:
+// ext4, xfs (project ids), or, through FUSE and without unnamed files, NTFS (ntfs-3g),
+// exFAT (exfat-fuse) and FAT (fusefat, which refuses a truncation to a file's own size).
 enum class FileSystem { Temporary, Ext4, Xfs, Ntfs, Exfat, Fat };
 
-struct ImageKind
-{
-    const char *name;
-    // Commands, %1 standing for the image and %2 for the mount point.
-    const char *make;
-    const char *mount;
-    // xfs makes no smaller file system.
-    const char *size = "16M";
-};
-
-const std::map<FileSystem, ImageKind> ImageKinds {
-    { FileSystem::Ext4, { "ext4", "mkfs.ext4 -q -F %1", "mount -o loop %1 %2" } },
-    { FileSystem::Xfs, { "xfs", "mkfs.xfs -q -f %1", "mount -o loop %1 %2", "300M" } },
-    { FileSystem::Ntfs, { "NTFS", "mkntfs -q -F -f %1", "ntfs-3g %1 %2" } },
-    { FileSystem::Exfat, { "exFAT", "mkfs.exfat %1", "mount -o loop -t exfat-fuse %1 %2" } },
-    { FileSystem::Fat, { "FAT", "mkfs.vfat %1", "fusefat -o rw+ %1 %2" } },
+const std::map<FileSystem, TestVolume::Kind> VolumeKinds {
+    { FileSystem::Ext4, TestVolume::Kind::Ext4 },   { FileSystem::Xfs, TestVolume::Kind::Xfs },
+    { FileSystem::Ntfs, TestVolume::Kind::Ntfs },   { FileSystem::Exfat, TestVolume::Kind::Exfat },
+    { FileSystem::Fat, TestVolume::Kind::Fat },
 };
 
 struct Case
@@ -214,7 +203,6 @@ class TestBoundsFile : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase();
     void cleanupTestCase();
     void record_data();
     void record();
@@ -236,64 +224,30 @@ private:
     QString runInProcess(Operation operation, const QString &directory);
     QString runTool(Operation operation, const QString &directory, bool unprivileged, int fileSizeLimit);
 
-    // A small file system of each kind, mounted from a loop image, or why there is none.
-    struct Image
-    {
-        std::unique_ptr<QTemporaryDir> dir;
-        QString missing;
-        QString mountPoint() const { return dir->filePath(QStringLiteral("mnt")); }
-    };
-    Image mountImage(const ImageKind &kind);
-    QString caseDirectoryTemplate(FileSystem fileSystem) const;
-    std::map<FileSystem, Image> m_images;
+    // The template of a case's directory on that file system, mounted at its first use;
+    // empty, with why in `skip` (no root to mount) or in `failure`.
+    QString caseDirectoryTemplate(FileSystem fileSystem, QString *skip, QString *failure);
+    std::map<FileSystem, std::unique_ptr<TestVolume::Volume>> m_volumes;
 };
-
-void TestBoundsFile::initTestCase()
-{
-    for (const auto &[fileSystem, kind] : ImageKinds) {
-        m_images[fileSystem] = mountImage(kind);
-        if (!m_images[fileSystem].missing.isEmpty())
-            qWarning("%s", qPrintable(m_images[fileSystem].missing));
-    }
-}
 
 void TestBoundsFile::cleanupTestCase()
 {
-    for (const auto &[fileSystem, image] : m_images) {
-        if (image.missing.isEmpty())
-            run(QStringLiteral("umount"), { image.mountPoint() });
-    }
+    m_volumes.clear();
 }
 
-TestBoundsFile::Image TestBoundsFile::mountImage(const ImageKind &kind)
-{
-    const QString what = QStringLiteral("no %1 loop image: ").arg(QLatin1String(kind.name));
-    if (!privileged())
-        return { nullptr, what + QStringLiteral("mounting one needs root") };
-    Image image { std::make_unique<QTemporaryDir>(), {} };
-    const QString file = image.dir->filePath(QStringLiteral("fs.img"));
-    // The unprivileged user has to reach the cases inside.
-    if (!image.dir->isValid() || !QDir().mkdir(image.mountPoint())
-        || !QFile::setPermissions(image.dir->path(), QFile::permissions(image.dir->path()) | QFile::ExeOther))
-        return { nullptr, what + QStringLiteral("no temporary directory") };
-    const QByteArray make = QByteArrayLiteral("truncate -s ") + kind.size + " %1";
-    for (const char *line : { make.constData(), kind.make, kind.mount }) {
-        QStringList command = QString::fromLatin1(line).split(QLatin1Char(' '));
-        for (QString &arg : command)
-            arg.replace(QLatin1String("%1"), file).replace(QLatin1String("%2"), image.mountPoint());
-        bool failed = false;
-        const QString out = run(command.takeFirst(), command, &failed);
-        if (failed)
-            return { nullptr, what + out.trimmed() };
-    }
-    return image;
-}
-
-QString TestBoundsFile::caseDirectoryTemplate(FileSystem fileSystem) const
+QString TestBoundsFile::caseDirectoryTemplate(FileSystem fileSystem, QString *skip, QString *failure)
 {
     if (fileSystem == FileSystem::Temporary)
         return QDir::tempPath() + QStringLiteral("/tst_boundsfile-XXXXXX");
-    return m_images.at(fileSystem).mountPoint() + QStringLiteral("/case-XXXXXX");
+    if (!privileged()) {
+        *skip = QStringLiteral("mounting a file system needs root");
+        return {};
+    }
+    auto &volume = m_volumes[fileSystem];
+    if (!volume)
+        volume = std::make_unique<TestVolume::Volume>(VolumeKinds.at(fileSystem));
+    *failure = volume->mount();
+    return failure->isEmpty() ? volume->path() + QStringLiteral("/case-XXXXXX") : QString();
 }
 
 void TestBoundsFile::record_data()
@@ -492,12 +446,16 @@ void TestBoundsFile::cases()
 {
     QFETCH(Case, row);
 
-    if (row.fileSystem != FileSystem::Temporary && !m_images[row.fileSystem].missing.isEmpty())
-        QSKIP(qPrintable(m_images[row.fileSystem].missing));
+    QString skip;
+    QString failure;
+    const QString caseTemplate = caseDirectoryTemplate(row.fileSystem, &skip, &failure);
+    if (!skip.isEmpty())
+        QSKIP(qPrintable(skip));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
     if ((row.owner != Unset || row.group != Unset) && !privileged())
         QSKIP("giving a file to another owner or group needs root");
 
-    QTemporaryDir temp(caseDirectoryTemplate(row.fileSystem));
+    QTemporaryDir temp(caseTemplate);
     QVERIFY(temp.isValid());
     const QString directory = QFileInfo(temp.path()).canonicalFilePath();
     QDir dir(directory);
@@ -808,10 +766,14 @@ void TestBoundsFile::raceToCreateIsLostWithTheLockMessage_data()
 void TestBoundsFile::raceToCreateIsLostWithTheLockMessage()
 {
     QFETCH(FileSystem, fileSystem);
-    if (fileSystem != FileSystem::Temporary && !m_images[fileSystem].missing.isEmpty())
-        QSKIP(qPrintable(m_images[fileSystem].missing));
+    QString skip;
+    QString failure;
+    const QString caseTemplate = caseDirectoryTemplate(fileSystem, &skip, &failure);
+    if (!skip.isEmpty())
+        QSKIP(qPrintable(skip));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
-    QTemporaryDir temp(caseDirectoryTemplate(fileSystem));
+    QTemporaryDir temp(caseTemplate);
     QVERIFY(temp.isValid());
     const TestSupport::CurrentDirectoryGuard guard(temp.path());
     QVERIFY(guard.changed());
@@ -918,10 +880,14 @@ void TestBoundsFile::killedFirstCloseLeavesNoFileOrAWholeOne_data()
 void TestBoundsFile::killedFirstCloseLeavesNoFileOrAWholeOne()
 {
     QFETCH(FileSystem, fileSystem);
-    if (fileSystem != FileSystem::Temporary && !m_images[fileSystem].missing.isEmpty())
-        QSKIP(qPrintable(m_images[fileSystem].missing));
+    QString skip;
+    QString failure;
+    const QString caseTemplate = caseDirectoryTemplate(fileSystem, &skip, &failure);
+    if (!skip.isEmpty())
+        QSKIP(qPrintable(skip));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
-    QTemporaryDir temp(caseDirectoryTemplate(fileSystem));
+    QTemporaryDir temp(caseTemplate);
     QVERIFY(temp.isValid());
     QDir dir(temp.path());
     const QStringList write { QStringLiteral(BOUNDSTOOL), QStringLiteral("write"), QString::number(Written.Left),

@@ -4,8 +4,11 @@
 
 #pragma once
 
-// File systems that users have on removable and shared disks, each made in an image of
-// the test's own and mounted through FUSE as root mounts them: reachable by every user.
+// File systems that users have on their disks, removable and shared ones among them,
+// each made in an image of the test's own and mounted as root mounts them: reachable by
+// every user. Mounting needs root.
+//   TestVolume::Volume volume(TestVolume::Kind::Exfat);
+//   if (const QString failure = volume.mount(); !failure.isEmpty()) ...; volume.path()
 
 #include <QDebug>
 #include <QDir>
@@ -24,6 +27,10 @@
 namespace TestVolume {
 
 enum class Kind {
+    // In the kernel, from a loop device: ACLs, extended attributes, unnamed files.
+    Ext4,
+    // The same, and project ids; xfs makes no file system smaller than 300 MiB.
+    Xfs,
     // ntfs-3g: names in either case side by side, stable inode numbers.
     Ntfs,
     // lowntfs-3g with ignore_case (ntfs-3g itself refuses the option): stable inode
@@ -48,7 +55,15 @@ inline Recipe recipe(Kind kind)
     const QString image = QStringLiteral("IMAGE");
     const QString mountPoint = QStringLiteral("MOUNT");
     const QString makeNtfs = QStringLiteral("mkntfs");
+    const QStringList loopMount { QStringLiteral("mount"), QStringLiteral("-o"), QStringLiteral("loop"), image,
+                                  mountPoint };
     switch (kind) {
+    case Kind::Ext4:
+        return {"e2fsprogs", {QStringLiteral("mkfs.ext4"), QStringLiteral("-q"), QStringLiteral("-F"), image},
+                loopMount};
+    case Kind::Xfs:
+        return {"xfsprogs", {QStringLiteral("mkfs.xfs"), QStringLiteral("-q"), QStringLiteral("-f"), image},
+                loopMount};
     case Kind::Ntfs:
         return {"ntfs-3g", {makeNtfs, QStringLiteral("-F"), QStringLiteral("-Q"), QStringLiteral("-q"), image},
                 {QStringLiteral("ntfs-3g"), image, mountPoint}};
@@ -108,8 +123,10 @@ private:
     QString tryMount()
     {
         constexpr qint64 ImageSize = 16 << 20;
+        constexpr qint64 XfsImageSize = 300 << 20;
         constexpr long FuseMagic = 0x65735546;
-        if (!QFile::exists(QStringLiteral("/dev/fuse")))
+        const bool fuse = m_kind != Kind::Ext4 && m_kind != Kind::Xfs;
+        if (fuse && !QFile::exists(QStringLiteral("/dev/fuse")))
             return QStringLiteral("/dev/fuse is missing, so no FUSE file system can be mounted");
         if (!m_area.isValid())
             return QStringLiteral("no temporary directory: ") + m_area.errorString();
@@ -120,7 +137,7 @@ private:
             return QStringLiteral("cannot open ") + m_area.path() + QStringLiteral(" to other users");
         const QString image = m_area.filePath(QStringLiteral("volume.img"));
         QFile imageFile(image);
-        if (!imageFile.open(QIODevice::WriteOnly) || !imageFile.resize(ImageSize))
+        if (!imageFile.open(QIODevice::WriteOnly) || !imageFile.resize(m_kind == Kind::Xfs ? XfsImageSize : ImageSize))
             return image + QStringLiteral(": ") + imageFile.errorString();
         imageFile.close();
         if (!QDir().mkdir(path()))
@@ -138,7 +155,7 @@ private:
             return failure;
         m_mounted = true;
         struct statfs mounted {};
-        if (statfs(QFile::encodeName(path()).constData(), &mounted) != 0 || mounted.f_type != FuseMagic)
+        if (statfs(QFile::encodeName(path()).constData(), &mounted) != 0 || (fuse && mounted.f_type != FuseMagic))
             return path() + QStringLiteral(" is no FUSE mount");
         return {};
     }
