@@ -17,6 +17,11 @@
 add_library(program_linking INTERFACE)
 target_compile_options(program_linking INTERFACE -ffunction-sections -fdata-sections)
 target_link_options(program_linking INTERFACE LINKER:--gc-sections)
+# All code that goes into the programs links this, so the trees' own paths leave its debug
+# information here too: a build is the same byte for byte wherever it was made. The build
+# tree comes last, the map that wins where it lies inside the source tree.
+target_compile_options(program_linking INTERFACE
+    -ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
 
 function(add_form_program program)
     cmake_parse_arguments(PARSE_ARGV 1 FORM "" "" "SOURCES")
@@ -31,7 +36,11 @@ function(add_form_program program)
 
     qt_add_executable(${program} main.cpp)
     target_link_libraries(${program} PRIVATE Qt6::Widgets ${module} hardening program_linking)
+    # rcc's first format records no modification times, so the program does not change with
+    # the time the icon was checked out. It has no mark for zstd, which a QtCore without it
+    # would then misread; zlib it reads everywhere.
     qt_add_resources(${program} icon PREFIX /icon BASE ${PROJECT_SOURCE_DIR}/data/icons
-                     FILES ${PROJECT_SOURCE_DIR}/data/icons/${program}.svg)
+                     FILES ${PROJECT_SOURCE_DIR}/data/icons/${program}.svg
+                     OPTIONS --format-version 1 --no-zstd)
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endfunction()

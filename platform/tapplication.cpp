@@ -63,9 +63,9 @@ int &beforeQt(int &argc, char **argv)
     return argc;
 }
 
-// Looking an icon up in the theme reads the theme's index and probes its every folder,
-// about 7 ms, a quarter of the start-up; the windows get their icon once the first of
-// them has been painted. Setting the application's icon gives it to every window.
+// Looking an icon up in the theme reads the theme's index and probes its every folder, a
+// large part of the start-up (bench/startup/README.md); the windows get their icon once the
+// first of them has been painted. Setting the application's icon gives it to every window.
 class WindowIconAfterFirstExpose : public QObject
 {
 public:
@@ -87,11 +87,21 @@ protected:
     }
 
 private:
+    // X11 takes a window's icon as images of fixed sizes, one for each size the icon lists.
+    // An SVG lists none, and Qt then draws these four; a theme's scalable icon lists the
+    // one nominal size of its folder (128 in hicolor). So both are drawn at these.
+    static constexpr int WindowIconSides[] = { 16, 32, 64, 128 };
+
     void apply()
     {
         // The compiled-in icon, so that a build that is not installed shows it too.
         const QIcon fallback(QStringLiteral(":/icon/%1.svg").arg(m_name));
-        QApplication::setWindowIcon(QIcon::fromTheme(m_name, fallback));
+        const QIcon source = QIcon::fromTheme(m_name, fallback);
+        // At a scale of one; on a scaled screen Qt takes each size from the nearest image.
+        QIcon windowIcon;
+        for (const int side : WindowIconSides)
+            windowIcon.addPixmap(source.pixmap(QSize(side, side), 1.0));
+        QApplication::setWindowIcon(windowIcon);
         // Drawing the icon at every size the window system takes leaves most of a
         // megabyte of heap free and resident; the program needs it no more.
         malloc_trim(0);

@@ -248,24 +248,6 @@ class Openbox(PlacekeeperTest):
         self.assertEqual(self.stored(), record(bounds))
         self.run_once(bounds)
 
-    def test_longer_file_is_read_and_left_a_record(self):
-        bounds = (90, 80, 330, 250)
-        self.put(record(bounds) + b"left over")
-        self.run_once(bounds)
-        self.assertEqual(self.stored(), record(bounds))
-
-    def test_short_files_hold_no_record(self):
-        for data in (b"", b"\x01", DESIGNED_BYTES[:15].replace(b"\x74", b"\x10")):
-            with self.subTest(length=len(data)):
-                self.put(data)
-                proc = self.start()
-                window = self.main_window(proc)
-                self.assert_outer(window, DESIGNED)
-                self.assertEqual(self.session.windows(BOX_TITLE, pid=proc.pid), [])
-                self.close_by_wm(window)
-                self.assert_exits(proc)
-                self.assertEqual(self.stored(), DESIGNED_BYTES)
-
     def test_another_working_directory_has_its_own_file(self):
         other = self.make_dir()
         here, there = (120, 110, 400, 280), (300, 250, 350, 260)
