@@ -22,9 +22,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 # The libraries come from dpkg-shlibdeps; the designed font is a file Qt looks up by
 # name, and the SVG plugins that draw the window icons are loaded by Qt, which no
-# library dependency brings. Qt's translations put its own texts in the user's language.
+# library dependency brings. They have a package of their own since qt6-svg 6.7.2-5
+# (Debian 13), which breaks the libqt6svg6 before it that held them (Debian 12).
+# Qt's translations put its own texts in the user's language.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, libqt6svg6")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, qt6-svg-plugins | libqt6svg6 (<< 6.7.2-5~)")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 
 # gzip -9n: the smallest file, and no time stamp in it, so that two builds give the same bytes.

@@ -12,6 +12,9 @@ build_packages=(
     fonts-liberation2 libqt6svg6 qt6-translations-l10n
     dpkg-dev file
 )
+# Wanted where the release has them: since qt6-svg 6.7.2-5 (Debian 13) the SVG plugins
+# that draw the windows' icons are a package of their own, no longer in libqt6svg6.
+build_packages_if_available=(qt6-svg-plugins)
 test_packages=(
     xvfb openbox fluxbox x11-utils x11-xkb-utils xdotool xclip wmctrl imagemagick
     strace util-linux ntfs-3g python3 desktop-file-utils
@@ -29,6 +32,7 @@ test_packages=(
 test_locales=(ru_RU.UTF-8)
 
 case "${1:-}" in
+    build|test) optional=("${build_packages_if_available[@]}") ;;&
     build) wanted=("${build_packages[@]}"); locales=() ;;
     test) wanted=("${build_packages[@]}" "${test_packages[@]}"); locales=("${test_locales[@]}") ;;
     *) echo "usage: $0 build|test" >&2; exit 2 ;;
@@ -55,16 +59,48 @@ ensure_locales() {
     fi
 }
 
+installed() {
+    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
+}
+
+export DEBIAN_FRONTEND=noninteractive
+updated=0
+update_lists() {
+    if [ "$updated" -eq 0 ]; then
+        "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -q
+        updated=1
+    fi
+}
+
+# Lists that apt has fetched: package files beside dpkg's status. A fresh machine has none.
+# grep reads to the end, so that apt-cache never writes into a closed pipe (pipefail).
+have_lists() {
+    LC_ALL=C apt-cache policy | grep -E '^ *[0-9]+ .* Packages$' >/dev/null
+}
+
+# Whether apt has a version of the package to install, by its own policy.
+available() {
+    LC_ALL=C apt-cache policy "$1" | grep -E '^  Candidate: [^(]' >/dev/null
+}
+
 missing=()
 for package in "${wanted[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+    installed "$package" || missing+=("$package")
+done
+# Fresh lists, when something is to be installed anyway, answer for the rest too.
+if [ ${#missing[@]} -gt 0 ]; then
+    update_lists
+fi
+for package in "${optional[@]}"; do
+    installed "$package" && continue
+    have_lists || update_lists
+    if available "$package"; then
         missing+=("$package")
     fi
 done
 if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -q
+    update_lists
     "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "${missing[@]}" </dev/null
 fi
 ensure_locales

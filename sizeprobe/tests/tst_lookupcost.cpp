@@ -39,6 +39,9 @@ const QStringList StatCalls = {
     QStringLiteral("stat"), QStringLiteral("lstat"), QStringLiteral("fstat"),
 };
 
+// The name of the call on one line of strace's, after the process id that -f puts first.
+const QRegularExpression CallPattern(QStringLiteral("^(?:\\d+\\s+)?(\\w+)\\("));
+
 // Counts of system calls by name, and the traced lines they came from.
 struct Trace
 {
@@ -79,14 +82,48 @@ bool makeDirectory(const QString &path, int entries)
 }
 
 // A system call that fails with EINTR, as one that a signal interrupts on FUSE: strace
-// makes the `when`th call of `call` on the traced path fail so.
+// makes the `when`th call of `call` on the traced path fail so. A status is named by what
+// it asks about instead: which call the C library makes for it differs between its
+// versions (fstat or newfstatat with an empty path for an open directory), so it is
+// read from a trace of the same lookup uninterrupted.
 struct Interruption
 {
+    enum Status { NoStatus, OfDirectory, OfEntry };
     const char *call = "getdents64";
     const char *when = "1";
+    Status status = NoStatus;
     bool large = false;
     bool exactName = false;
 };
+
+// The call and its ordinal among the calls of that name, as strace's `when` counts them.
+struct TracedCall
+{
+    QString call;
+    int when = 0;
+};
+
+// A stat call on a descriptor rather than on a name.
+bool statsDescriptor(const QString &call, const QByteArray &line)
+{
+    return call == QStringLiteral("fstat") || line.contains("AT_EMPTY_PATH");
+}
+
+// The first status call in `lines` that asks what `status` names, or no call.
+TracedCall firstStatusCall(const QByteArray &lines, Interruption::Status status)
+{
+    QMap<QString, int> seen;
+    for (const QByteArray &line : lines.split('\n')) {
+        const auto match = CallPattern.match(QString::fromUtf8(line));
+        if (!match.hasMatch())
+            continue;
+        const QString call = match.captured(1);
+        const int when = ++seen[call];
+        if (StatCalls.contains(call) && statsDescriptor(call, line) == (status == Interruption::OfDirectory))
+            return {call, when};
+    }
+    return {};
+}
 
 // A lookup beside find over a directory of either rule for letter case. A pattern is
 // matched with case folded only when it does not match as it is; the directory's rule is
@@ -177,7 +214,6 @@ Trace TestLookupCost::trace(const QString &program, const QStringList &arguments
         qWarning() << "no trace:" << file.errorString();
         return result;
     }
-    static const QRegularExpression call(QStringLiteral("^(?:\\d+\\s+)?(\\w+)\\("));
     bool counting = !between;
     while (!file.atEnd()) {
         const QByteArray line = file.readLine();
@@ -190,10 +226,9 @@ Trace TestLookupCost::trace(const QString &program, const QStringList &arguments
         if (!counting)
             continue;
         result.lines += line;
-        if (const auto match = call.match(QString::fromUtf8(line)); match.hasMatch()) {
+        if (const auto match = CallPattern.match(QString::fromUtf8(line)); match.hasMatch()) {
             ++result.calls[match.captured(1)];
-            if (StatCalls.contains(match.captured(1)) && match.captured(1) != QStringLiteral("fstat")
-                && !line.contains("AT_EMPTY_PATH"))
+            if (StatCalls.contains(match.captured(1)) && !statsDescriptor(match.captured(1), line))
                 ++result.entryStats;
         }
     }
@@ -282,9 +317,9 @@ void TestLookupCost::interruptedCallIsMadeAgain_data()
     QTest::newRow("first read of the listing") << Interruption{};
     QTest::newRow("every read of a long listing, once") << Interruption{.when = "1+2", .large = true};
     QTest::newRow("opening the directory") << Interruption{.call = "openat"};
-    QTest::newRow("the directory's own status") << Interruption{.call = "newfstatat"};
-    QTest::newRow("the match's status") << Interruption{.call = "newfstatat", .when = "2"};
-    QTest::newRow("an exact name's status") << Interruption{.call = "newfstatat", .exactName = true};
+    QTest::newRow("the directory's own status") << Interruption{.status = Interruption::OfDirectory};
+    QTest::newRow("the match's status") << Interruption{.status = Interruption::OfEntry};
+    QTest::newRow("an exact name's status") << Interruption{.status = Interruption::OfEntry, .exactName = true};
 }
 
 // The lookup finds what it finds uninterrupted: EINTR is neither the end of the
@@ -295,13 +330,22 @@ void TestLookupCost::interruptedCallIsMadeAgain()
     const QString directory = interruption.large ? m_large : m_small;
     const QString target = directory + QStringLiteral("/target.dat");
     const QString traced = interruption.exactName ? target : directory;
-    const QString inject = QStringLiteral("inject=%1:error=EINTR:when=%2")
-                               .arg(QLatin1String(interruption.call), QLatin1String(interruption.when));
-
     // Only the calls on the traced path are shown, the probe's markers not among them.
     const QString name = interruption.exactName ? target : directory + QStringLiteral("/target.da?");
+    const QStringList onTraced = {QStringLiteral("-P"), traced};
+
+    QString call = QLatin1String(interruption.call);
+    QString when = QLatin1String(interruption.when);
+    if (interruption.status != Interruption::NoStatus) {
+        const Trace plain = trace(QStringLiteral(LOOKUPPROBE_PATH), {name}, false, onTraced);
+        const TracedCall status = firstStatusCall(plain.lines, interruption.status);
+        QVERIFY2(!status.call.isEmpty(), plain.lines.constData());
+        call = status.call;
+        when = QString::number(status.when);
+    }
+    const QString inject = QStringLiteral("inject=%1:error=EINTR:when=%2").arg(call, when);
     const Trace run = trace(QStringLiteral(LOOKUPPROBE_PATH), {name}, false,
-                            {QStringLiteral("-P"), traced, QStringLiteral("-e"), inject});
+                            onTraced + QStringList{QStringLiteral("-e"), inject});
 
     QVERIFY2(run.lines.contains("EINTR (Interrupted system call) (INJECTED)"), run.lines.constData());
     QCOMPARE(run.output, QString::number(TargetSize).toUtf8() + "байт");

@@ -6,6 +6,7 @@ each installed program started under Xvfb with openbox; and what the Debian tool
 AppStream validator and the REUSE linter say of them and of the sources."""
 
 import configparser
+import glob
 import gzip
 import json
 import os
@@ -16,12 +17,18 @@ import unittest
 import xml.etree.ElementTree as ElementTree
 
 import harness
+import test_desktop
 
 SVG_NAMESPACE = "{http://www.w3.org/2000/svg}"
 XML_LANG = "{http://www.w3.org/XML/1998/namespace}lang"
-# Named here on top of what dpkg-shlibdeps finds: a look-up can miss a library, the font
-# is a file that no library brings, and Qt loads the SVG plugins that draw the icons.
-REQUIRED_DEPENDENCIES = ("libqt6widgets6", "libqt6gui6", "libqt6core6", "fonts-liberation2", "libqt6svg6")
+# Named here on top of what dpkg-shlibdeps finds: a look-up can miss a library, and the
+# font is a file that no library brings. A library is known by the package that the
+# installed shlibs name for it (libqt6core6 on Debian 12, libqt6core6t64 on 13).
+REQUIRED_LIBRARIES = (("libQt6Widgets", "6"), ("libQt6Gui", "6"), ("libQt6Core", "6"))
+REQUIRED_DEPENDENCIES = ("fonts-liberation2",)
+# Qt loads the SVG plugins that draw the icons, which no library brings either; which
+# package holds them differs between the releases.
+SVG_PLUGINS = ("qt6/plugins/iconengines/libqsvgicon.so", "qt6/plugins/imageformats/libqsvg.so")
 RECOMMENDED = ("qt6-translations-l10n",)
 PACKAGE = "window-trio"
 DOCS = {"share/doc/window-trio/copyright", "share/doc/window-trio/changelog.gz"}
@@ -30,10 +37,18 @@ DOCS = {"share/doc/window-trio/copyright", "share/doc/window-trio/changelog.gz"}
 # programs make either has a size the compiler proved, or writes through a pointer
 # whose object size it cannot know, so none is left to check at run time.
 STANDING_LINTIAN_TAGS = {"I: window-trio: hardening-no-fortify-functions [usr/bin/placekeeper]"}
-# Debian 12's C start files carry no control-flow protection marking, so no program
-# linked there gets it, whatever it was compiled with. Fortification is read from the
-# compile commands instead (see above).
-HARDENING_CHECK = ("hardening-check", "--nocfprotection", "--nofortify")
+# Where the AppStream validator finds fault with the metainfo (and it may only for what
+# STANDING_APPSTREAM allows), lintian reports that it did.
+APPSTREAM_LINTIAN_TAG = ('W: window-trio: appstream-metadata-validation-failed '
+                         'Problems reported by "appstreamcli validate-tree".')
+# What the AppStream validator may say of the metainfo, by severity, each for its reason
+# (README): the project has no homepage to name, which AppStream 1.0 asks for; and the
+# developer is given in both forms, each of which one of the releases' validators (0.16,
+# 1.0) does not read.
+STANDING_APPSTREAM = {"W": {"url-homepage-missing"},
+                      "I": {"unknown-tag developer", "developer-name-tag-deprecated"}}
+# One message of the validator's: severity, component, line, tag with its arguments.
+APPSTREAM_MESSAGE = re.compile(r"^\s*([EWIP]): (\S+):(\S+): (.+?)\s*$", re.MULTILINE)
 
 
 def manifest():
@@ -59,6 +74,63 @@ def run(*argv, cwd=None):
         raise harness.Error(f"{argv} failed ({proc.returncode}):\n{proc.stdout.decode(errors='replace')}"
                             f"{proc.stderr.decode(errors='replace')}")
     return proc.stdout.decode(errors="replace")
+
+
+def hardening_check():
+    """hardening-check less what no program built here can have. Debian's C start files
+    (12 and 13) carry no control-flow protection marking, so no program linked with them
+    gets it, whatever it was compiled with. Fortification is read from the compile
+    commands instead (see above). Branch protection is arm64's; a hardening-check that
+    knows it asks for it on every architecture."""
+    argv = ["hardening-check", "--nocfprotection", "--nofortify"]
+    usage = subprocess.run(["hardening-check", "--help"], capture_output=True, text=True).stdout
+    if run("dpkg", "--print-architecture").strip() != "arm64" and "--nobranchprotection" in usage:
+        argv.append("--nobranchprotection")
+    return argv
+
+
+def shlibs_package(library, soversion):
+    """The package that the installed shlibs files name for a library, as dpkg-shlibdeps
+    reads them."""
+    for path in sorted(glob.glob("/var/lib/dpkg/info/*.shlibs")):
+        with open(path, encoding="utf-8") as f:
+            for line in f:
+                # "[type:] library soversion dependencies"; a typed line is for udebs.
+                words = line.split()
+                if words[:2] == [library, soversion] and len(words) > 2:
+                    return words[2]
+    raise harness.Error(f"no installed shlibs file names {library} {soversion}")
+
+
+def owner(path):
+    """(package, installed version) of the one package that holds */path."""
+    out = run("dpkg-query", "-S", f"*/{path}")
+    packages = {line.split(":")[0] for line in out.splitlines() if not line.startswith(("diversion", "local"))}
+    if len(packages) != 1:
+        raise harness.Error(f"{path} is in {packages}, not one package")
+    (package,) = packages
+    return package, run("dpkg-query", "-W", "-f", "${Version}", package)
+
+
+def relations(field):
+    """A Depends field as its groups, each [(package, operator or None, version or None)]."""
+    groups = []
+    for group in field.split(","):
+        alternatives = []
+        for alternative in group.split("|"):
+            match = re.fullmatch(r"\s*([^\s(]+)\s*(?:\(\s*(<<|<=|=|>=|>>)\s*([^\s)]+)\s*\))?\s*", alternative)
+            if not match:
+                raise harness.Error(f"no relation: {alternative!r}")
+            alternatives.append(match.groups())
+        groups.append(alternatives)
+    return groups
+
+
+def satisfies(relation, package, version):
+    name, operator, wanted = relation
+    if name.split(":")[0] != package:
+        return False
+    return operator is None or subprocess.run(["dpkg", "--compare-versions", version, operator, wanted]).returncode == 0
 
 
 def files_under(root):
@@ -100,17 +172,22 @@ class Checks:
                 self.check_manual(os.path.join(prefix, "share/man/man1", f"{program}.1.gz"), program)
         self.check_copyright(os.path.join(prefix, "share/doc", PACKAGE, "copyright"))
         # Across the tree: each metainfo file against its desktop entry and icon.
-        self.check_clean(["appstreamcli", "validate-tree", "--pedantic", "--no-net", os.path.dirname(prefix)])
+        self.check_appstream(["appstreamcli", "validate-tree", "--pedantic", "--no-net", os.path.dirname(prefix)])
 
-    def check_clean(self, argv):
-        """The tool passes and has nothing to say beyond its verdict."""
+    def check_appstream(self, argv):
+        """The validator says nothing beyond its verdict and what STANDING_APPSTREAM
+        allows, and fails exactly when one of those is a warning; whether it did."""
         proc = subprocess.run(argv, capture_output=True, text=True, stdin=subprocess.DEVNULL)
-        self.assertEqual((proc.returncode, proc.stderr), (0, ""), f"{argv}:\n{proc.stdout}")
-        return proc.stdout
+        self.assertEqual(proc.stderr, "", argv)
+        messages = APPSTREAM_MESSAGE.findall(proc.stdout)
+        unexpected = [m for m in messages if m[3] not in STANDING_APPSTREAM.get(m[0], set())]
+        self.assertEqual(unexpected, [], f"{argv}:\n{proc.stdout}")
+        warned = any(severity in "EW" for severity, _, _, _ in messages)
+        self.assertEqual(proc.returncode, 3 if warned else 0, f"{argv}:\n{proc.stdout}")
+        return warned
 
     def check_metainfo(self, path, program, appstream_id):
-        out = self.check_clean(["appstreamcli", "validate", "--pedantic", "--no-net", path])
-        self.assertEqual(out.strip(), "✔ Validation was successful.", out)
+        self.check_appstream(["appstreamcli", "validate", "--pedantic", "--no-net", path])
         component = ElementTree.parse(path).getroot()
         self.assertEqual(component.get("type"), "desktop-application")
         self.assertEqual(component.findtext("id"), appstream_id)
@@ -171,13 +248,20 @@ class Checks:
         self.assertTrue(root.get("viewBox"), "a scalable icon has a view box")
 
     def check_windows(self, bindir, programs):
+        # The icon theme searched as on a desktop that installed this tree.
+        share = os.path.join(os.path.dirname(bindir), "share")
         with harness.Session(wm="openbox") as session:
             for program, title, _ in programs:
                 with self.subTest(program=program):
                     cwd = tempfile.mkdtemp(dir=session.tmp.name)
-                    proc = session.start(os.path.join(bindir, program), cwd=cwd)
+                    proc = session.start(os.path.join(bindir, program), cwd=cwd,
+                                         extra_env={"XDG_DATA_DIRS": f"{share}:/usr/share"})
                     window = session.wait_window(title, pid=proc.pid)
                     self.assertIn("Map State: IsViewable", session.info(window))
+                    # The theme's icon, at the sizes of the build tree's compiled-in one.
+                    icon_sizes = lambda: {w for w, _ in test_desktop.window_icons(session, window)}
+                    harness.wait_for(icon_sizes, harness.WINDOW_TIMEOUT, f"the icon of {program}")
+                    self.assertEqual(icon_sizes(), test_desktop.ICON_SIZES)
                     session.end(proc)
 
 
@@ -212,22 +296,35 @@ class Package(Checks, unittest.TestCase):
         return run("dpkg-deb", "--field", self.deb, name).strip()
 
     def test_depends_on_the_run_time_libraries_and_the_font(self):
-        depends = {re.split(r"[\s(]", d.strip())[0] for d in self.field("Depends").split(",")}
-        for package in REQUIRED_DEPENDENCIES:
+        depends = {alternative[0] for group in relations(self.field("Depends")) for alternative in group}
+        for package in REQUIRED_DEPENDENCIES + tuple(shlibs_package(*library) for library in REQUIRED_LIBRARIES):
             self.assertIn(package, depends)
         self.assertEqual(tuple(r.strip() for r in self.field("Recommends").split(",")), RECOMMENDED)
+
+    def test_depends_on_what_draws_the_icons_here(self):
+        # One package holds both plugins, and some group of the Depends takes it as it is
+        # installed here.
+        (holder,) = {owner(path) for path in SVG_PLUGINS}
+        groups = relations(self.field("Depends"))
+        self.assertTrue(any(satisfies(relation, *holder) for group in groups for relation in group),
+                        f"{holder} in {self.field('Depends')}")
 
     def test_lintian_finds_nothing_new(self):
         out = run("lintian", "--pedantic", "--display-info", "--no-tag-display-limit", self.deb)
         tags = {line for line in out.splitlines() if re.match(r"[EWIPX]: ", line)}
-        self.assertEqual(tags - STANDING_LINTIAN_TAGS, set(), out)
+        standing = set(STANDING_LINTIAN_TAGS)
+        with tempfile.TemporaryDirectory(prefix="root-") as root:
+            run("dpkg-deb", "-x", self.deb, root)
+            if self.check_appstream(["appstreamcli", "validate-tree", "--pedantic", "--no-net", root]):
+                standing.add(APPSTREAM_LINTIAN_TAG)
+        self.assertEqual(tags - standing, set(), out)
 
     def test_programs_are_hardened(self):
         with tempfile.TemporaryDirectory(prefix="root-") as root:
             run("dpkg-deb", "-x", self.deb, root)
             for program, _, _ in self.programs:
                 with self.subTest(program=program):
-                    run(*HARDENING_CHECK, os.path.join(root, "usr", "bin", program))
+                    run(*hardening_check(), os.path.join(root, "usr", "bin", program))
 
     def test_every_object_of_the_programs_is_compiled_fortified(self):
         with open(os.path.join(tool("BUILD_DIR"), "compile_commands.json"), encoding="utf-8") as f:

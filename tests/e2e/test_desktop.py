@@ -114,6 +114,7 @@ class Icon(unittest.TestCase):
             shutil.copy(os.path.join(ICONS, "huepicker.svg"), os.path.join(apps, "sizeprobe.svg"))
             drawn = os.path.join(ICONS, "huepicker.svg")
             icons = self.shown_icons(session, "sizeprobe", drawn, extra_env={"XDG_DATA_DIRS": f"{share}:/usr/share"})
+            self.assertEqual({w for w, _ in icons}, ICON_SIZES)
             self.assertShows(icons, drawn, [os.path.join(ICONS, "sizeprobe.svg")])
 
 
@@ -176,11 +177,14 @@ class FieldMenu(a11y.ProgramTest):
 
     def own_texts(self):
         (form,) = a11y.children(self.app)
-        return form.get_name(), [(c.get_role_name(), c.get_name()) for c in a11y.children(form)]
+        return form.get_name(), [(c.get_role(), c.get_name()) for c in a11y.children(form)]
 
 
-OWN_TEXTS = ("Form1", [("label", "Имя искомого файла"), ("label", "Размер:"), ("text", "Имя искомого файла"),
-                       ("text", "Размер:"), ("push button", "Найти")])
+# Roles by value: their names are at-spi's wording, which changes ("push button" became
+# "button" in 2.56).
+OWN_TEXTS = ("Form1", [(Atspi.Role.LABEL, "Имя искомого файла"), (Atspi.Role.LABEL, "Размер:"),
+                       (Atspi.Role.TEXT, "Имя искомого файла"), (Atspi.Role.TEXT, "Размер:"),
+                       (Atspi.Role.PUSH_BUTTON, "Найти")])
 
 
 class EnglishMenu(FieldMenu):
