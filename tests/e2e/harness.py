@@ -26,6 +26,9 @@ X_ERROR_MARKERS = ("X Error", "BadValue", "xcb error", "QXcbConnection: XCB erro
 WM_TIMEOUT = 30.0
 # How long a window manager may take to put a frame where it stays.
 SETTLE_TIMEOUT = 5.0
+# How many times a closing session looks for processes that its own left running, and ends
+# them, before it reports those that keep coming.
+STRAY_ROUNDS = 10
 
 
 class Error(Exception):
@@ -136,6 +139,7 @@ class Session:
         os.makedirs(self.home)
         runtime = os.path.join(self.tmp.name, "runtime")
         os.makedirs(runtime, mode=0o700)
+        self._runtime = runtime
         try:
             self.display = self._start_xvfb(screen, dpi)
             self.env = {
@@ -154,6 +158,11 @@ class Session:
             }
             # Two layouts, so that xdotool can type Cyrillic text.
             self.run("setxkbmap", "-layout", "us,ru")
+            # When keys first come from another device, xdotool's XTEST one, the X server
+            # tells every client of a new keyboard map; a window manager then grabs its keys
+            # again, and a key that comes meanwhile (Alt+F4, say) passes it by. One key now,
+            # before any window manager listens.
+            self.run("xdotool", "key", "shift")
             if wm:
                 self._start_wm(wm)
         except BaseException:
@@ -205,9 +214,26 @@ class Session:
     def close(self):
         for proc in reversed(list(self.processes)):
             self.end(proc)
-        self.tmp.cleanup()
-        if self._bin is not None:
-            shutil.rmtree(self._bin, ignore_errors=True)
+        try:
+            self._end_strays()
+        finally:
+            self.tmp.cleanup()
+            if self._bin is not None:
+                shutil.rmtree(self._bin, ignore_errors=True)
+
+    def _end_strays(self):
+        """Ends, by its id, every process that the session's own started and that runs on
+        without them: a bus starts its services in a double fork, and xfconfd, say, writes
+        its settings into the session's home as its bus goes. They all carry the session's
+        runtime folder in their environment, which no other process has."""
+        marker = f"XDG_RUNTIME_DIR={self._runtime}".encode()
+        for _ in range(STRAY_ROUNDS):
+            strays = [t for t in (_tracked_with(pid, marker) for pid in _pids_with(marker)) if t is not None]
+            if not strays:
+                return
+            for stray in strays:
+                end(stray)
+        raise Error(f"processes of the session at {self._runtime} keep starting: {[t.pid for t in strays]}")
 
     def _start_xvfb(self, screen, dpi):
         read_end, write_end = os.pipe()
@@ -232,20 +258,15 @@ class Session:
     def _start_wm(self, wm):
         start_wm(self, wm)
 
-    def wm_ready(self):
-        def named(*where):
-            out = self.output("xprop", *where, "_NET_SUPPORTING_WM_CHECK", check=False)
-            match = re.search(r"window id # (0x[0-9a-f]+)", out)
-            return match.group(1) if match else None
-        # A property left by a window manager that has gone names a window that is gone too.
-        child = named("-root")
-        return child is not None and named("-id", child) == child
-
-    def root_has(self, name):
-        return re.match(rf"{name}\(", self.output("xprop", "-root", name, check=False)) is not None
-
     def substructure_taken(self):
         return "SubstructureRedirect" in self.output("xwininfo", "-root", "-events", check=False)
+
+    def icccm_state(self, window):
+        """The state in the WM_STATE that a window manager keeps on each window it manages
+        (ICCCM 4.1.3.1): "Normal", "Iconic" or "Withdrawn"; None where it keeps none."""
+        out = self.output("xprop", "-id", str(window), "WM_STATE", check=False)
+        match = re.search(r"window state: (\w+)", out)
+        return match.group(1) if match else None
 
     # -- tools --------------------------------------------------------------
 
@@ -288,10 +309,11 @@ class Session:
         return found[0]
 
     def wait_gone(self, window, timeout=WINDOW_TIMEOUT):
-        def gone():
-            out = self.run("xwininfo", "-id", str(window), check=False).decode()
-            return "Map State: IsViewable" not in out
-        wait_for(gone, timeout, f"window {window} to go")
+        wait_for(lambda: not self.viewable(window), timeout, f"window {window} to go")
+
+    def viewable(self, window):
+        """Whether the window and all its ancestors are mapped."""
+        return "Map State: IsViewable" in self.run("xwininfo", "-id", str(window), check=False).decode()
 
     def wait_exit(self, proc, timeout=WINDOW_TIMEOUT):
         try:
@@ -379,17 +401,8 @@ class Session:
     def request_close(self, window):
         """Asks a window to close as a window manager's close button does: the
         WM_DELETE_WINDOW message of ICCCM, which needs no window manager to deliver it."""
-        x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
-        x11.XOpenDisplay.restype = ctypes.c_void_p
-        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x11.XInternAtom.restype = ctypes.c_ulong
-        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-        x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-        x11.XFlush.argtypes = [ctypes.c_void_p]
-        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        display = x11.XOpenDisplay(self.display.encode())
-        if not display:
-            raise Error(f"cannot open {self.display}")
+        x11 = _x11()
+        display = _open_display(x11, self.display)
         try:
             event = _ClientMessage(type=_CLIENT_MESSAGE, window=window, format=32,
                                    message_type=x11.XInternAtom(display, b"WM_PROTOCOLS", False))
@@ -470,6 +483,103 @@ class Session:
 
 
 _CLIENT_MESSAGE = 33
+_XA_WM_NORMAL_HINTS = 40
+_XA_WM_SIZE_HINTS = 41
+_PROP_MODE_REPLACE = 0
+# WM_NORMAL_HINTS (ICCCM 4.1.2.3): 18 values, the flags first; USPosition | USSize, so
+# that no window manager asks a user where to put the window.
+_SIZE_HINTS_LENGTH = 18
+_US_POSITION_AND_SIZE = 0x3
+_PROBE_SIZE = 16
+
+
+def _x11():
+    """libX11, with the prototypes of the calls the harness makes."""
+    x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+    display, window, atom = ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong
+    x11.XOpenDisplay.restype = display
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XCloseDisplay.argtypes = [display]
+    x11.XFlush.argtypes = [display]
+    x11.XInternAtom.restype = atom
+    x11.XInternAtom.argtypes = [display, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [display, window, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x11.XDefaultScreen.argtypes = [display]
+    x11.XDefaultRootWindow.restype = window
+    x11.XDefaultRootWindow.argtypes = [display]
+    x11.XCreateSimpleWindow.restype = window
+    x11.XCreateSimpleWindow.argtypes = [display, window, ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
+                                        ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
+    x11.XStoreName.argtypes = [display, window, ctypes.c_char_p]
+    x11.XChangeProperty.argtypes = [display, window, atom, atom, ctypes.c_int, ctypes.c_int, ctypes.c_void_p,
+                                    ctypes.c_int]
+    x11.XMapWindow.argtypes = [display, window]
+    x11.XWithdrawWindow.argtypes = [display, window, ctypes.c_int]
+    x11.XDestroyWindow.argtypes = [display, window]
+    return x11
+
+
+def _open_display(x11, name):
+    display = x11.XOpenDisplay(name.encode())
+    if not display:
+        raise Error(f"cannot open {name}")
+    return display
+
+
+class _Probe:
+    """A plain top-level window of the harness's own, to see a window manager manage one.
+    Unmapped until asked; gone with close()."""
+
+    def __init__(self, display_name):
+        self._x11 = _x11()
+        self._display = _open_display(self._x11, display_name)
+        x11, display = self._x11, self._display
+        self.window = x11.XCreateSimpleWindow(display, x11.XDefaultRootWindow(display), 0, 0, _PROBE_SIZE,
+                                              _PROBE_SIZE, 0, 0, 0)
+        x11.XStoreName(display, self.window, b"e2e probe")
+        hints = (ctypes.c_long * _SIZE_HINTS_LENGTH)(_US_POSITION_AND_SIZE, 0, 0, _PROBE_SIZE, _PROBE_SIZE)
+        x11.XChangeProperty(display, self.window, _XA_WM_NORMAL_HINTS, _XA_WM_SIZE_HINTS, 32, _PROP_MODE_REPLACE,
+                            hints, _SIZE_HINTS_LENGTH)
+        x11.XFlush(display)
+
+    def map(self):
+        self._x11.XMapWindow(self._display, self.window)
+        self._x11.XFlush(self._display)
+
+    def withdraw(self):
+        """Unmaps the window and tells the window manager so (ICCCM 4.1.4)."""
+        self._x11.XWithdrawWindow(self._display, self.window, self._x11.XDefaultScreen(self._display))
+        self._x11.XFlush(self._display)
+
+    def close(self):
+        self._x11.XDestroyWindow(self._display, self.window)
+        self._x11.XCloseDisplay(self._display)
+
+
+def _pids_with(marker):
+    """The ids of the processes whose environment holds the entry `marker`, this one aside."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit() and int(entry) != os.getpid() and _has_entry(int(entry), marker):
+            found.append(int(entry))
+    return found
+
+
+def _has_entry(pid, marker):
+    try:
+        with open(f"/proc/{pid}/environ", "rb") as f:
+            return marker in f.read().split(b"\0")
+    except OSError:
+        return False
+
+
+def _tracked_with(pid, marker):
+    """The process held by its pidfd, if the one the id names now still holds `marker`."""
+    tracked = track(pid)
+    if tracked is not None and not _has_entry(pid, marker):
+        os.close(tracked.fd)
+        return None
+    return tracked
 
 
 class _ClientMessage(ctypes.Structure):
@@ -493,19 +603,23 @@ WINDOW_MANAGERS = {
     "fvwm": ["fvwm", "-f", os.path.join(_E2E, "wm", "fvwm.config")],
     "i3": ["i3", "-c", os.path.join(_E2E, "wm", "i3.config")],
 }
-# Window managers that keep no EWMH: ready once they hold the root's substructure.
-_ICCCM_ONLY = {"twm"}
-# What a window manager sets on the root last in its start-up, where it goes on starting
-# after its check window is in place: fluxbox takes keys only once it has set this.
-_LAST_AT_START = {"fluxbox": "_NET_ACTIVE_WINDOW"}
 # Those that talk to a session bus of their own.
 _NEEDS_BUS = {"kwin_x11", "mutter", "xfwm4"}
+# Files from wm/ put into the session's home before a window manager starts, where the
+# packaged set-up would open windows of its own: fluxbox's style sets a wallpaper, and
+# where that fails, fbsetbg says so in a window that takes the focus whenever it comes.
+_HOME_FILES = {"fluxbox": {"fluxbox.overlay": ".fluxbox/overlay"}}
 
 
 def start_wm(session, wm):
-    """Starts a window manager on the session's display and waits until it manages the
-    screen: its _NET_SUPPORTING_WM_CHECK names a window that names itself, or, for one
-    without EWMH, the root's SubstructureRedirect is taken."""
+    """Starts a window manager on the session's display and waits until it manages windows.
+
+    The sign is the one every window manager gives, whatever it has installed beside it: it
+    holds the root's SubstructureRedirect, and a window mapped after that is shown with the
+    WM_STATE that ICCCM has it set on each window it manages, which only its handling of the
+    map request does. What a window manager sets on the root comes earlier in its start-up
+    (openbox names its check window before it reads its configuration), or never: fluxbox
+    sets _NET_ACTIVE_WINDOW only once some window takes the focus."""
     bus = {}
     if wm in _NEEDS_BUS:
         # A bus of the session's own, so that it ends by its id with the session; the one
@@ -514,11 +628,36 @@ def start_wm(session, wm):
         session.spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--address=unix:path={path}"])
         wait_for(lambda: os.path.exists(path), WM_TIMEOUT, f"the bus of {wm}")
         bus = {"DBUS_SESSION_BUS_ADDRESS": f"unix:path={path}"}
-    session.spawn(list(WINDOW_MANAGERS[wm]), extra_env=bus)
-    ready = session.substructure_taken if wm in _ICCCM_ONLY else session.wm_ready
-    marker = _LAST_AT_START.get(wm)
-    wait_for(lambda: ready() and (marker is None or session.root_has(marker)), WM_TIMEOUT,
-             f"{wm} to manage the screen", interval=0.05)
+    for source, target in _HOME_FILES.get(wm, {}).items():
+        target = os.path.join(session.home, target)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        shutil.copyfile(os.path.join(_E2E, "wm", source), target)
+    proc = session.spawn(list(WINDOW_MANAGERS[wm]), extra_env=bus)
+
+    def running(check):
+        if proc.poll() is not None:
+            raise Error(f"{wm} ended with {proc.returncode}")
+        return check()
+    wait_for(lambda: running(session.substructure_taken), WM_TIMEOUT, f"{wm} to take the root", interval=0.05)
+    probe = _Probe(session.display)
+    try:
+        def managed():
+            # Asked again until it is managed: openbox keeps a map request that reached it
+            # while it was starting in a queue of its own until the next event wakes it.
+            probe.map()
+            return session.icccm_state(probe.window) == "Normal" and session.viewable(probe.window)
+
+        def let_go():
+            # Mapped by now, so that the unmap is a real one, and told again until it takes:
+            # a busy mutter sets WM_STATE before it maps the window, and lets a withdrawal
+            # that comes in between pass.
+            probe.withdraw()
+            return session.icccm_state(probe.window) in (None, "Withdrawn")
+        wait_for(lambda: running(managed), WM_TIMEOUT, f"{wm} to manage a window", interval=0.1)
+        # Let go before the tests' windows come, so that none is placed or focused beside it.
+        wait_for(lambda: running(let_go), WM_TIMEOUT, f"{wm} to let its first window go", interval=0.1)
+    finally:
+        probe.close()
 
 
 def program(name):
