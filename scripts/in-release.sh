@@ -4,7 +4,9 @@
 # Runs a command of the project in a fresh root of another Debian release, made with
 # mmdebstrap from this machine's apt sources (its mirrors, with that release's suites),
 # with a copy of the work tree at /src. Needs root. Downloaded packages are kept between
-# runs in $RELEASE_CACHE (apt checks each against the fresh root's signed indices).
+# runs in $RELEASE_CACHE (apt checks each against the fresh root's signed indices); each
+# root takes links to them and gives back what it fetched, so that roots side by side do
+# not share apt's lock.
 # Usage: scripts/in-release.sh CODENAME COMMAND [ARG...]   e.g. trixie scripts/test.sh
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -67,18 +69,28 @@ sources | mmdebstrap --variant=minbase --include=git,ca-certificates,python3 "$r
 (cd "$top" && git ls-files -z -co --exclude-standard | tar --null --ignore-failed-read -T - -cf - .git) \
     | tar -C "$root" --one-top-level=src -xf -
 
+archives=$root/var/cache/apt/archives
+mkdir -p "$archives"
+find "$cache" -maxdepth 1 -name '*.deb' -exec cp -l -t "$archives" {} + 2>/dev/null \
+    || find "$cache" -maxdepth 1 -name '*.deb' -exec cp -t "$archives" {} +
+keep_downloads() {
+    find "$archives" -maxdepth 1 -name '*.deb' -exec cp -n -t "$cache" {} + || true
+}
+
 # A private mount and process namespace: every process the command leaves is ended
 # with it, and its mounts go with it.
+status=0
 unshare --mount --propagation private --pid --fork --kill-child bash -c '
     set -e
-    root=$1 cache=$2
-    shift 2
+    root=$1
+    shift
     mount -t proc proc "$root/proc"
     mount --rbind /sys "$root/sys"
     mount --rbind /dev "$root/dev"
     mount -t tmpfs tmpfs "$root/tmp"
-    mount --bind "$cache" "$root/var/cache/apt/archives"
     cd "$root/src"
     exec chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
         HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" ${CI:+CI=$CI} bash -c "cd /src && exec \"\$@\"" bash "$@"
-' bash "$root" "$cache" "$@"
+' bash "$root" "$@" || status=$?
+keep_downloads
+exit "$status"
