@@ -235,6 +235,19 @@ void TestBoundsFile::cleanupTestCase()
     m_volumes.clear();
 }
 
+// Declares `name`, the template of a case's directory on that file system; a test without
+// root to mount it skips, and one whose mount failed fails.
+#define CASE_DIRECTORY_TEMPLATE(name, fileSystem)                                                \
+    QString name;                                                                                \
+    {                                                                                            \
+        QString skip;                                                                            \
+        QString failure;                                                                         \
+        name = caseDirectoryTemplate(fileSystem, &skip, &failure);                               \
+        if (!skip.isEmpty())                                                                     \
+            QSKIP(qPrintable(skip));                                                             \
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));                                        \
+    }
+
 QString TestBoundsFile::caseDirectoryTemplate(FileSystem fileSystem, QString *skip, QString *failure)
 {
     if (fileSystem == FileSystem::Temporary)
@@ -446,12 +459,7 @@ void TestBoundsFile::cases()
 {
     QFETCH(Case, row);
 
-    QString skip;
-    QString failure;
-    const QString caseTemplate = caseDirectoryTemplate(row.fileSystem, &skip, &failure);
-    if (!skip.isEmpty())
-        QSKIP(qPrintable(skip));
-    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    CASE_DIRECTORY_TEMPLATE(caseTemplate, row.fileSystem);
     if ((row.owner != Unset || row.group != Unset) && !privileged())
         QSKIP("giving a file to another owner or group needs root");
 
@@ -766,12 +774,7 @@ void TestBoundsFile::raceToCreateIsLostWithTheLockMessage_data()
 void TestBoundsFile::raceToCreateIsLostWithTheLockMessage()
 {
     QFETCH(FileSystem, fileSystem);
-    QString skip;
-    QString failure;
-    const QString caseTemplate = caseDirectoryTemplate(fileSystem, &skip, &failure);
-    if (!skip.isEmpty())
-        QSKIP(qPrintable(skip));
-    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    CASE_DIRECTORY_TEMPLATE(caseTemplate, fileSystem);
 
     QTemporaryDir temp(caseTemplate);
     QVERIFY(temp.isValid());
@@ -880,12 +883,7 @@ void TestBoundsFile::killedFirstCloseLeavesNoFileOrAWholeOne_data()
 void TestBoundsFile::killedFirstCloseLeavesNoFileOrAWholeOne()
 {
     QFETCH(FileSystem, fileSystem);
-    QString skip;
-    QString failure;
-    const QString caseTemplate = caseDirectoryTemplate(fileSystem, &skip, &failure);
-    if (!skip.isEmpty())
-        QSKIP(qPrintable(skip));
-    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    CASE_DIRECTORY_TEMPLATE(caseTemplate, fileSystem);
 
     QTemporaryDir temp(caseTemplate);
     QVERIFY(temp.isValid());
