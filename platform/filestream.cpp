@@ -20,7 +20,6 @@
 #include <linux/capability.h>
 #include <linux/fs.h>
 #include <linux/limits.h>
-#include <stdio.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -30,7 +29,6 @@
 #include <unistd.h>
 
 #include "exception.h"
-#include "linkrule.h"
 
 // Not QSaveFile: with Qt 6.4 its commit() succeeds after a write that failed with EFBIG
 // (an empty file) or came up short (a torn one) and has no system text for either; it
@@ -86,10 +84,19 @@ bool locked(int fd)
     return ::flock(fd, LOCK_EX | LOCK_NB) == 0;
 }
 
-// Opens `path`, following a symbolic link only where the kernel's protected_symlinks
-// rule would, whether or not that rule is on: in a sticky world-writable directory, a
-// link is followed only when it belongs to the follower or to the directory's owner.
-// Nobody else can replace such a link there, so the second open finds the same one.
+// Whether a symbolic link may be followed, as the kernel's protected_symlinks rule has it:
+// in a directory that is sticky and writable by all, only a link of the follower's own or
+// of the directory's owner; elsewhere any link.
+bool followsLink(const struct stat &directory, uid_t linkOwner, uid_t follower)
+{
+    constexpr mode_t SharedDirectory = S_ISVTX | S_IWOTH;
+    return (directory.st_mode & SharedDirectory) != SharedDirectory || linkOwner == follower
+        || linkOwner == directory.st_uid;
+}
+
+// Opens `path`, following a symbolic link only where that rule allows, whether or not the
+// kernel applies it. Nobody else can replace an allowed link in a sticky directory, so the
+// second open finds the same one.
 int openName(const QByteArray &path, const QByteArray &directory, int flags, mode_t mode = 0)
 {
     for (int attempt = 0; attempt < LinkAttempts; ++attempt) {
@@ -102,7 +109,7 @@ int openName(const QByteArray &path, const QByteArray &directory, int flags, mod
             continue;
         if (::stat(directory.constData(), &parent) != 0)
             return -1;
-        if (!followsLink(parent.st_mode, parent.st_uid, link.st_uid, ::geteuid())) {
+        if (!followsLink(parent, link.st_uid, ::geteuid())) {
             errno = EACCES;
             return -1;
         }
