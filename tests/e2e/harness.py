@@ -395,6 +395,22 @@ class Session:
     def wm_state(self, window):
         return self.output("xprop", "-id", str(window), "_NET_WM_STATE", check=False)
 
+    def window_icons(self, window):
+        """{size: [(a, r, g, b)]} from the window's _NET_WM_ICON, or {} while it has none."""
+        out = self.output("xprop", "-id", str(window), "-notype", "-f", "_NET_WM_ICON", "32c", "=$0+",
+                          "_NET_WM_ICON", check=False)
+        match = re.search(r"_NET_WM_ICON=([\d, ]+)", out)
+        if not match:
+            return {}
+        values = [int(v) for v in match.group(1).split(",")]
+        icons = {}
+        while len(values) >= 2:
+            width, height = values[0], values[1]
+            pixels = values[2:2 + width * height]
+            icons[(width, height)] = [((p >> 24) & 255, (p >> 16) & 255, (p >> 8) & 255, p & 255) for p in pixels]
+            values = values[2 + width * height:]
+        return icons
+
     def focused(self):
         return int(self.xdotool("getwindowfocus", "-f").strip())
 

@@ -8,6 +8,9 @@ here. Points are inside a control, in its window's client coordinates."""
 
 # The unprivileged user that cases about permission bits run as; CI runs as root.
 NOBODY = (65534, 65534)
+# The sizes at which every window publishes its icon (_NET_WM_ICON), from the theme or
+# compiled in.
+ICON_SIZES = {16, 32, 64, 128}
 
 
 class sizeprobe:

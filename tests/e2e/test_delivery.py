@@ -17,7 +17,7 @@ import unittest
 import xml.etree.ElementTree as ElementTree
 
 import harness
-import test_desktop
+from programs import ICON_SIZES
 
 SVG_NAMESPACE = "{http://www.w3.org/2000/svg}"
 XML_LANG = "{http://www.w3.org/XML/1998/namespace}lang"
@@ -259,9 +259,9 @@ class Checks:
                     window = session.wait_window(title, pid=proc.pid)
                     self.assertIn("Map State: IsViewable", session.info(window))
                     # The theme's icon, at the sizes of the build tree's compiled-in one.
-                    icon_sizes = lambda: {w for w, _ in test_desktop.window_icons(session, window)}
+                    icon_sizes = lambda: {w for w, _ in session.window_icons(window)}
                     harness.wait_for(icon_sizes, harness.WINDOW_TIMEOUT, f"the icon of {program}")
-                    self.assertEqual(icon_sizes(), test_desktop.ICON_SIZES)
+                    self.assertEqual(icon_sizes(), ICON_SIZES)
                     session.end(proc)
 
 

@@ -14,7 +14,7 @@ import unittest
 import a11y
 import harness
 from a11y import Atspi
-from programs import placekeeper, sizeprobe
+from programs import ICON_SIZES, placekeeper, sizeprobe
 
 ICONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data", "icons")
 PROGRAMS = {"sizeprobe": sizeprobe.CAPTION, "huepicker": "Form1", "placekeeper": placekeeper.CAPTION}
@@ -22,26 +22,7 @@ PROGRAMS = {"sizeprobe": sizeprobe.CAPTION, "huepicker": "Form1", "placekeeper":
 # differs by up to 6 levels of 255 on average (at 16 pixels), another program's by 55 or more.
 SAME_IMAGE = 10.0
 OTHER_IMAGE = 30.0
-# Qt draws a scalable icon for X11 at these sizes.
-ICON_SIZES = {16, 32, 64, 128}
 RUSSIAN = {"LANG": "ru_RU.UTF-8", "LC_ALL": "ru_RU.UTF-8"}
-
-
-def window_icons(session, window):
-    """{size: [(a, r, g, b)]} from the window's _NET_WM_ICON, or {} while it has none."""
-    out = session.output("xprop", "-id", str(window), "-notype", "-f", "_NET_WM_ICON", "32c", "=$0+",
-                         "_NET_WM_ICON", check=False)
-    match = re.search(r"_NET_WM_ICON=([\d, ]+)", out)
-    if not match:
-        return {}
-    values = [int(v) for v in match.group(1).split(",")]
-    icons = {}
-    while len(values) >= 2:
-        width, height = values[0], values[1]
-        pixels = values[2:2 + width * height]
-        icons[(width, height)] = [((p >> 24) & 255, (p >> 16) & 255, (p >> 8) & 255, p & 255) for p in pixels]
-        values = values[2 + width * height:]
-    return icons
 
 
 def rendered(svg, size):
@@ -73,7 +54,7 @@ class Icon(unittest.TestCase):
         def drawn():
             # The icon follows the first paint of the window; until then openbox may show a
             # default of its own.
-            icons = window_icons(session, window)
+            icons = session.window_icons(window)
             for width, _ in icons:
                 pictures.setdefault(width, rendered(svg, width))
             return icons if icons and all(difference(pixels, pictures[width]) < SAME_IMAGE
@@ -81,7 +62,7 @@ class Icon(unittest.TestCase):
         try:
             icons = harness.wait_for(drawn, harness.WINDOW_TIMEOUT, f"the icon of {program}")
         except harness.Error:
-            icons = window_icons(session, window)
+            icons = session.window_icons(window)
         session.end(proc)
         return icons
 
