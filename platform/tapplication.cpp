@@ -43,18 +43,9 @@ void copyToClipboard(const QMessageBox *box)
                                           + rule);
 }
 
-// Read before QApplication takes its own options off the command line, -name among them.
-std::string &programWindowClass()
+// The platform is chosen before QApplication exists.
+int &beforeQt(int &argc)
 {
-    static std::string windowClass;
-    return windowClass;
-}
-
-// The platform is chosen, and the windows' class read, before QApplication exists.
-int &beforeQt(int &argc, char **argv)
-{
-    programWindowClass() = X11::windowClass(std::vector<std::string>(argv, argv + argc), std::getenv("RESOURCE_NAME"));
-    qAddPreRoutine(X11::FrameQuestion::askAtomsAhead);
     // On a Wayland session run through XWayland: a native Wayland client may not place
     // its own window. A platform the user chose wins.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
@@ -171,10 +162,13 @@ bool wantsToolkitTranslation(const QStringList &uiLanguages)
 }
 
 TApplication::TApplication(int &argc, char **argv, const QString &desktopName)
-    : m_app(beforeQt(argc, argv), argv)
+    // Read before QApplication takes its own options off the command line, -name among them.
+    : m_windowClass(X11::windowClass(std::vector<std::string>(argv, argv + argc), std::getenv("RESOURCE_NAME")))
+    , m_app(beforeQt(argc), argv)
 {
     // First, so that the window manager works out the frame while the main form is made.
-    X11::FrameQuestion::askAhead(programWindowClass());
+    if (xcb_connection_t *connection = X11::connection())
+        m_frameQuestion = X11::FrameQuestion::askAhead(connection, m_windowClass);
     // The forms' font is the application's: a line edit lays its text out in the
     // application's font before it takes its form's, and a second font to load costs
     // about a millisecond. The error box and the menus keep the desktop's.
@@ -201,6 +195,8 @@ TApplication::~TApplication() = default;
 void TApplication::setMainForm(std::unique_ptr<TForm> form)
 {
     m_mainForm = std::move(form);
+    if (m_mainForm && m_frameQuestion)
+        m_mainForm->takeFrameQuestion(std::move(m_frameQuestion));
 }
 
 int TApplication::run()
@@ -250,6 +246,11 @@ void TApplication::showException(const std::exception &error) noexcept
     } catch (...) {
         // Nothing is left to report with; the program goes on with the next event.
     }
+}
+
+void reportError(const std::exception &error) noexcept
+{
+    TApplication::showException(error);
 }
 
 } // namespace Platform

@@ -9,18 +9,20 @@
 #include <QTranslator>
 
 #include <exception>
-#include <stdexcept>
 #include <memory>
-#include <utility>
+#include <string>
+
+#include "guard.h"
 
 class QMessageBox;
 class QWidget;
 
 namespace Platform {
-class TForm;
-}
 
-namespace Platform {
+class TForm;
+namespace X11 {
+class FrameQuestion;
+}
 
 // Whether Qt's own texts need a translation for a user whose languages, most wanted
 // first, are these (QLocale::uiLanguages()). They are written in English, so an English
@@ -56,25 +58,13 @@ public:
     static void showException(const std::exception &error) noexcept;
 
 private:
+    // The class the program's windows will have, asked about before they exist.
+    std::string m_windowClass;
     QApplication m_app;
     QTranslator m_toolkitTranslation;
+    // Asked of the window manager while the main form is made, and handed to it.
+    std::unique_ptr<X11::FrameQuestion> m_frameQuestion;
     std::unique_ptr<TForm> m_mainForm;
 };
-
-// Runs a handler on the platform's side of the event dispatch: an exception that leaves
-// it is reported in the error box and never reaches Qt. Returns false when it raised.
-template <typename Handler>
-bool guard(Handler &&handler) noexcept
-{
-    try {
-        std::forward<Handler>(handler)();
-        return true;
-    } catch (const std::exception &error) {
-        TApplication::showException(error);
-    } catch (...) {
-        TApplication::showException(std::runtime_error("Unknown error"));
-    }
-    return false;
-}
 
 } // namespace Platform

@@ -5,18 +5,22 @@
 #pragma once
 
 #include <QFont>
-#include <QMargins>
 #include <QRect>
 #include <QWidget>
 
-#include <exception>
 #include <memory>
+#include <optional>
 #include <utility>
 
-#include "tapplication.h"
-#include "x11frame.h"
+#include "guard.h"
 
 namespace Platform {
+
+class Placer;
+class TApplication;
+namespace X11 {
+class FrameQuestion;
+}
 
 // What a close handler may do with the close. The one action there is lets the close
 // go on; for the main window that ends the program.
@@ -49,8 +53,6 @@ public:
 
     QRect outerBounds() const;
 
-    // The window system keeps positions and sizes in 16 bits and refuses an empty window.
-    static QRect clampedToWindowSystem(const QRect &bounds);
     // The font the forms were designed in, or the installed one nearest to it.
     static QFont designFont();
 
@@ -78,32 +80,19 @@ protected:
     bool nativeEvent(const QByteArray &eventType, void *message, qintptr *result) override;
 
 private:
+    friend class TApplication;
+    // The question asked of the window manager about the frame before the form existed.
+    void takeFrameQuestion(std::unique_ptr<X11::FrameQuestion> question);
+
     void setDesignedLeft(int left);
     void setDesignedTop(int top);
     void setDesignedWidth(int width);
     void setDesignedHeight(int height);
     int designedToWindowSystem(int value) const;
 
-    void place(const QRect &bounds);
-    void placeBeforeFirstMap();
-    void correctAfterMap();
-    void applyOuterBounds(const QMargins &frame);
-    QMargins currentFrame() const;
-    QRect placedClient() const;
-    qreal scale() const;
-
-    // The outer bounds the form was told last, in the window system's pixels.
-    QRect m_bounds;
-    // Asked as soon as the native window exists, collected at the first map.
-    std::unique_ptr<X11::FrameQuestion> m_frameQuestion;
-    X11::FrameSource m_frameSource = X11::FrameSource::None;
-    // The frame the client was last placed inside, in the window system's pixels.
-    QMargins m_frame;
-    // Placements left to bring the outer frame to m_bounds after the first map; once the
-    // window was there, only a change of frame moves it again.
-    int m_placementsLeft = 0;
-    bool m_inPlace = false;
-    bool m_placed = false;
+    Placer *m_placer;
+    // Read once as a close begins, for its handler.
+    std::optional<QRect> m_closingBounds;
     bool m_handlerFailed = false;
 };
 

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -19,6 +18,11 @@
 #include <utility>
 
 namespace Platform::X11 {
+
+using Placement::FramePlan;
+using Placement::FrameSource;
+using Placement::Seen;
+using Placement::WindowManager;
 
 namespace {
 
@@ -48,61 +52,27 @@ struct FreeDeleter
 template <typename T>
 using Reply = std::unique_ptr<T, FreeDeleter>;
 
-xcb_connection_t *connection()
-{
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
 xcb_window_t rootWindow(xcb_connection_t *c)
 {
     return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
 }
 
-struct Atoms
-{
-    xcb_atom_t supportingWmCheck = XCB_ATOM_NONE;
-    xcb_atom_t supported = XCB_ATOM_NONE;
-    xcb_atom_t requestFrameExtents = XCB_ATOM_NONE;
-    xcb_atom_t frameExtents = XCB_ATOM_NONE;
-    xcb_atom_t windowType = XCB_ATOM_NONE;
-    xcb_atom_t windowTypeNormal = XCB_ATOM_NONE;
-    xcb_atom_t motifHints = XCB_ATOM_NONE;
-};
-
 constexpr const char *AtomNames[] = { "_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED", "_NET_REQUEST_FRAME_EXTENTS",
                                       "_NET_FRAME_EXTENTS", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
                                       "_MOTIF_WM_HINTS" };
-using AtomCookies = std::array<xcb_intern_atom_cookie_t, std::size(AtomNames)>;
 
-AtomCookies askAtoms(xcb_connection_t *c)
+// All in one round trip.
+Atoms internAtoms(xcb_connection_t *c)
 {
-    AtomCookies cookies;
+    std::array<xcb_intern_atom_cookie_t, std::size(AtomNames)> cookies;
     for (size_t i = 0; i < cookies.size(); ++i)
         cookies[i] = xcb_intern_atom(c, false, uint16_t(std::strlen(AtomNames[i])), AtomNames[i]);
-    return cookies;
-}
-
-// Asked ahead of their first use, if they were.
-std::optional<AtomCookies> &atomsAsked()
-{
-    static std::optional<AtomCookies> asked;
-    return asked;
-}
-
-// Interned once, all in one round trip; the program has one connection.
-const Atoms &atoms(xcb_connection_t *c)
-{
-    static const Atoms interned = [c] {
-        const AtomCookies cookies = atomsAsked() ? *std::exchange(atomsAsked(), std::nullopt) : askAtoms(c);
-        xcb_atom_t values[std::size(AtomNames)];
-        for (size_t i = 0; i < cookies.size(); ++i) {
-            Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c, cookies[i], nullptr));
-            values[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        }
-        return Atoms { values[0], values[1], values[2], values[3], values[4], values[5], values[6] };
-    }();
-    return interned;
+    xcb_atom_t values[std::size(AtomNames)];
+    for (size_t i = 0; i < cookies.size(); ++i) {
+        Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c, cookies[i], nullptr));
+        values[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }
+    return Atoms { values[0], values[1], values[2], values[3], values[4], values[5], values[6] };
 }
 
 Reply<xcb_get_property_reply_t> propertyReply(xcb_connection_t *c, xcb_get_property_cookie_t cookie)
@@ -113,9 +83,9 @@ Reply<xcb_get_property_reply_t> propertyReply(xcb_connection_t *c, xcb_get_prope
     return reply;
 }
 
-xcb_get_property_cookie_t askSupportingWmWindow(xcb_connection_t *c, xcb_window_t window)
+xcb_get_property_cookie_t askSupportingWmWindow(xcb_connection_t *c, const Atoms &a, xcb_window_t window)
 {
-    return xcb_get_property(c, false, window, atoms(c).supportingWmCheck, XCB_ATOM_WINDOW, 0, 1);
+    return xcb_get_property(c, false, window, a.supportingWmCheck, XCB_ATOM_WINDOW, 0, 1);
 }
 
 std::optional<xcb_window_t> supportingWmWindow(xcb_connection_t *c, xcb_get_property_cookie_t cookie)
@@ -126,9 +96,9 @@ std::optional<xcb_window_t> supportingWmWindow(xcb_connection_t *c, xcb_get_prop
     return *static_cast<const xcb_window_t *>(xcb_get_property_value(reply.get()));
 }
 
-xcb_get_property_cookie_t askFrameExtents(xcb_connection_t *c, xcb_window_t window)
+xcb_get_property_cookie_t askFrameExtents(xcb_connection_t *c, const Atoms &a, xcb_window_t window)
 {
-    return xcb_get_property(c, false, window, atoms(c).frameExtents, XCB_ATOM_CARDINAL, 0, 4);
+    return xcb_get_property(c, false, window, a.frameExtents, XCB_ATOM_CARDINAL, 0, 4);
 }
 
 std::optional<QMargins> frameExtents(xcb_connection_t *c, xcb_get_property_cookie_t cookie)
@@ -159,25 +129,25 @@ struct WmQuestion
     std::optional<xcb_get_property_cookie_t> childCheck;
 };
 
-WmQuestion askWindowManager(xcb_connection_t *c, xcb_window_t root)
+WmQuestion askWindowManager(xcb_connection_t *c, const Atoms &a, xcb_window_t root)
 {
     WmQuestion q;
-    q.wmWindow = askSupportingWmWindow(c, root);
-    q.supported = xcb_get_property(c, false, root, atoms(c).supported, XCB_ATOM_ATOM, 0, SupportedAtomsMax);
+    q.wmWindow = askSupportingWmWindow(c, a, root);
+    q.supported = xcb_get_property(c, false, root, a.supported, XCB_ATOM_ATOM, 0, SupportedAtomsMax);
     q.root = xcb_get_window_attributes(c, root);
     return q;
 }
 
 // Waits for the root's answer and sends the check window's own check; whatever the
 // caller sends before reading the rest shares its round trip.
-void askCheckWindow(xcb_connection_t *c, WmQuestion &q)
+void askCheckWindow(xcb_connection_t *c, const Atoms &a, WmQuestion &q)
 {
     q.child = supportingWmWindow(c, q.wmWindow);
     if (q.child)
-        q.childCheck = askSupportingWmWindow(c, *q.child);
+        q.childCheck = askSupportingWmWindow(c, a, *q.child);
 }
 
-WindowManager windowManager(xcb_connection_t *c, const WmQuestion &q)
+WindowManager windowManager(xcb_connection_t *c, const Atoms &a, const WmQuestion &q)
 {
     auto supported = propertyReply(c, q.supported);
     Reply<xcb_get_window_attributes_reply_t> root(xcb_get_window_attributes_reply(c, q.root, nullptr));
@@ -185,20 +155,20 @@ WindowManager windowManager(xcb_connection_t *c, const WmQuestion &q)
     // EWMH: the root names a child window that names itself; a stale property from a
     // window manager that has gone does not.
     wm.ewmh = q.childCheck && supportingWmWindow(c, *q.childCheck) == q.child;
-    wm.listsFrameRequest = wm.ewmh && supported && lists(supported.get(), atoms(c).requestFrameExtents);
-    wm.listsFrameExtents = wm.ewmh && supported && lists(supported.get(), atoms(c).frameExtents);
+    wm.listsFrameRequest = wm.ewmh && supported && lists(supported.get(), a.requestFrameExtents);
+    wm.listsFrameExtents = wm.ewmh && supported && lists(supported.get(), a.frameExtents);
     wm.redirectsRoot = root && (root->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT);
     return wm;
 }
 
 // Asked whether or not the window manager lists it: nobody minds a message nobody reads.
-void requestFrameExtents(xcb_connection_t *c, xcb_window_t root, xcb_window_t window)
+void requestFrameExtents(xcb_connection_t *c, const Atoms &a, xcb_window_t root, xcb_window_t window)
 {
     xcb_client_message_event_t message = {};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = window;
-    message.type = atoms(c).requestFrameExtents;
+    message.type = a.requestFrameExtents;
     xcb_send_event(c, false, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char *>(&message));
 }
@@ -217,72 +187,43 @@ std::optional<xcb_window_t> topLevelAncestor(xcb_connection_t *c, xcb_window_t w
     }
 }
 
-// A window's rectangle in root coordinates; its border is outside the client area but
-// part of a frame.
-std::optional<QRect> windowRect(xcb_connection_t *c, xcb_window_t window, bool withBorder)
+// A window's rectangle in root coordinates, asked for and then read, so that several
+// share a round trip. Its border is outside the client area but part of a frame.
+struct RectQuestion
 {
-    const auto geometryCookie = xcb_get_geometry(c, window);
-    const auto translateCookie = xcb_translate_coordinates(c, window, rootWindow(c), 0, 0);
-    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, geometryCookie, nullptr));
-    Reply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(c, translateCookie, nullptr));
-    if (!geometry || !origin)
-        return std::nullopt;
-    const QRect inside(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
-    const int border = withBorder ? geometry->border_width : 0;
-    return inside.marginsAdded(QMargins(border, border, border, border));
+    RectQuestion(xcb_connection_t *c, xcb_window_t window)
+        : geometry(xcb_get_geometry(c, window))
+        , origin(xcb_translate_coordinates(c, window, rootWindow(c), 0, 0))
+    {
+    }
+
+    std::optional<QRect> read(xcb_connection_t *c, bool withBorder) const
+    {
+        Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, geometry, nullptr));
+        Reply<xcb_translate_coordinates_reply_t> o(xcb_translate_coordinates_reply(c, origin, nullptr));
+        if (!g || !o)
+            return std::nullopt;
+        const QRect inside(o->dst_x, o->dst_y, g->width, g->height);
+        const int border = withBorder ? g->border_width : 0;
+        return inside.marginsAdded(QMargins(border, border, border, border));
+    }
+
+    xcb_get_geometry_cookie_t geometry;
+    xcb_translate_coordinates_cookie_t origin;
+};
+
+QMargins between(const QRect &outer, const QRect &inner)
+{
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom());
 }
 
 } // namespace
 
-bool available()
+xcb_connection_t *connection()
 {
-    return connection() != nullptr;
-}
-
-bool waitsForFrameAnswer(const WindowManager &wm)
-{
-    return wm.ewmh && wm.listsFrameRequest;
-}
-
-FramePlan planFirstMap(const WindowManager &wm, std::optional<QMargins> answer)
-{
-    if (!wm.redirectsRoot && !wm.ewmh)
-        return { .frame = QMargins() };
-    const FrameSource source = wm.ewmh && wm.listsFrameExtents ? FrameSource::Extents : FrameSource::Ancestor;
-    if (source == FrameSource::Extents)
-        return { .frame = answer, .source = source };
-    return { .source = source };
-}
-
-namespace {
-
-// Where the client stayed but its size went to the nearest of Qt's steps at this scale:
-// the window manager read Qt's size hints after ours.
-bool snappedToSizeSteps(const Placed &placed, const QRect &client)
-{
-    const int step = int(std::ceil(placed.scale));
-    return step > 1 && client.topLeft() == placed.client.topLeft() && client.size() != placed.client.size()
-        && std::abs(client.width() - placed.client.width()) < step
-        && std::abs(client.height() - placed.client.height()) < step;
-}
-
-} // namespace
-
-AfterMap afterMap(const Placed &placed, const Shown &shown)
-{
-    if (!shown.frame || !shown.client)
-        return AfterMap::Wait;
-    if (*shown.frame != placed.frame) {
-        // A frame told or changed; once in place, a move with it stays.
-        return placed.inPlace && *shown.client != placed.client ? AfterMap::Stop : AfterMap::Place;
-    }
-    if (shown.client->marginsAdded(*shown.frame) == placed.bounds) {
-        // Until the window is shown the window manager may still constrain it.
-        return shown.viewable ? AfterMap::InPlace : AfterMap::Wait;
-    }
-    if (placed.inPlace)
-        return snappedToSizeSteps(placed, *shown.client) ? AfterMap::Place : AfterMap::Stop;
-    return shown.viewable ? AfterMap::Place : AfterMap::Wait;
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
 }
 
 std::string windowClass(const std::vector<std::string> &arguments, const char *resourceNameVariable)
@@ -309,64 +250,51 @@ struct FrameQuestion::Pending
 {
     // Asks the root about the window manager, and the window manager about the frame of
     // `window`.
-    Pending(xcb_connection_t *c, xcb_window_t window, bool standIn)
+    Pending(xcb_connection_t *c, const Atoms &atoms, xcb_window_t window, bool standIn)
         : connection(c)
+        , atoms(atoms)
         , window(window)
         , standIn(standIn)
     {
         const xcb_window_t root = rootWindow(c);
-        wm = askWindowManager(c, root);
-        requestFrameExtents(c, root, window);
+        wm = askWindowManager(c, atoms, root);
+        requestFrameExtents(c, atoms, root, window);
         xcb_flush(c);
     }
 
-    // Its answer read and the form's window mapped, or no longer wanted, the stand-in goes.
     ~Pending()
     {
+        if (!collected) {
+            xcb_discard_reply(connection, wm.wmWindow.sequence);
+            xcb_discard_reply(connection, wm.supported.sequence);
+            xcb_discard_reply(connection, wm.root.sequence);
+        }
         if (standIn) {
             xcb_destroy_window(connection, window);
             xcb_flush(connection);
         }
     }
 
-    xcb_connection_t *connection = nullptr;
-    xcb_window_t window = XCB_WINDOW_NONE;
-    WmQuestion wm;
+    xcb_connection_t *connection;
+    Atoms atoms;
+    xcb_window_t window;
     // The stand-in asked about in the form's place, ours to destroy.
-    bool standIn = false;
+    bool standIn;
+    WmQuestion wm;
     // Every answer read.
     bool collected = false;
 };
 
-namespace {
-
-// Held from the application's start until its first form takes it. Never destroyed at
-// exit: Qt's connection is gone by then, and the stand-in with it.
-FrameQuestion *&askedAhead()
+FrameQuestion::FrameQuestion(std::unique_ptr<Pending> pending)
+    : m_pending(std::move(pending))
 {
-    static FrameQuestion *ahead = nullptr;
-    return ahead;
 }
 
-} // namespace
+FrameQuestion::~FrameQuestion() = default;
 
-void FrameQuestion::askAtomsAhead()
+std::unique_ptr<FrameQuestion> FrameQuestion::askAhead(xcb_connection_t *c, const std::string &windowClass)
 {
-    // Once: Qt calls its routines again for every application object a test makes.
-    static bool asked = false;
-    xcb_connection_t *c = connection();
-    if (!c || std::exchange(asked, true))
-        return;
-    atomsAsked() = askAtoms(c);
-    xcb_flush(c);
-}
-
-void FrameQuestion::askAhead(const std::string &windowClass)
-{
-    xcb_connection_t *c = connection();
-    if (!c)
-        return;
-    const Atoms &a = atoms(c);
+    const Atoms atoms = internAtoms(c);
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     const xcb_window_t window = xcb_generate_id(c);
     xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
@@ -374,55 +302,43 @@ void FrameQuestion::askAhead(const std::string &windowClass)
     if (!windowClass.empty())
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
                             uint32_t(windowClass.size()), windowClass.data());
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, a.windowType, XCB_ATOM_ATOM, 32, 1, &a.windowTypeNormal);
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, a.motifHints, a.motifHints, 32,
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atoms.windowType, XCB_ATOM_ATOM, 32, 1,
+                        &atoms.windowTypeNormal);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atoms.motifHints, atoms.motifHints, 32,
                         uint32_t(std::size(StandInMotifHints)), StandInMotifHints);
-    std::unique_ptr<FrameQuestion> question(new FrameQuestion);
-    question->m_pending = std::make_unique<Pending>(c, window, true);
-    delete std::exchange(askedAhead(), question.release());
+    return std::unique_ptr<FrameQuestion>(new FrameQuestion(std::make_unique<Pending>(c, atoms, window, true)));
 }
 
-std::unique_ptr<FrameQuestion> FrameQuestion::takeAskedAhead()
+std::unique_ptr<FrameQuestion> FrameQuestion::ask(xcb_connection_t *c, WId window)
 {
-    return std::unique_ptr<FrameQuestion>(std::exchange(askedAhead(), nullptr));
+    return std::unique_ptr<FrameQuestion>(
+        new FrameQuestion(std::make_unique<Pending>(c, internAtoms(c), xcb_window_t(window), false)));
 }
 
-FrameQuestion::FrameQuestion(WId window)
+const Atoms &FrameQuestion::atoms() const
 {
-    xcb_connection_t *c = connection();
-    if (!c)
-        return;
-    m_pending = std::make_unique<Pending>(c, xcb_window_t(window), false);
-}
-
-FrameQuestion::~FrameQuestion()
-{
-    if (!m_pending || m_pending->collected)
-        return;
-    xcb_connection_t *c = m_pending->connection;
-    xcb_discard_reply(c, m_pending->wm.wmWindow.sequence);
-    xcb_discard_reply(c, m_pending->wm.supported.sequence);
-    xcb_discard_reply(c, m_pending->wm.root.sequence);
+    return m_pending->atoms;
 }
 
 FramePlan FrameQuestion::collect(std::chrono::steady_clock::time_point deadline)
 {
-    if (!m_pending || m_pending->collected)
-        return { .frame = QMargins() };
     Pending *pending = m_pending.get();
+    if (pending->collected)
+        return { .frame = QMargins() };
     pending->collected = true;
     xcb_connection_t *c = pending->connection;
+    const Atoms &a = pending->atoms;
 
     // The check window's own check and the first look for the answer go out together:
     // one round trip for both.
-    askCheckWindow(c, pending->wm);
-    auto look = askFrameExtents(c, pending->window);
-    const WindowManager wm = windowManager(c, pending->wm);
+    askCheckWindow(c, a, pending->wm);
+    auto look = askFrameExtents(c, a, pending->window);
+    const WindowManager wm = windowManager(c, a, pending->wm);
 
     std::optional<QMargins> answer;
-    if (!waitsForFrameAnswer(wm)) {
+    if (!Placement::waitsForFrameAnswer(wm)) {
         xcb_discard_reply(c, look.sequence);
-        return planFirstMap(wm, answer);
+        return Placement::planFirstMap(wm, answer);
     }
     // Qt's own thread reads the connection's events, so poll the property.
     for (;;) {
@@ -432,73 +348,63 @@ FramePlan FrameQuestion::collect(std::chrono::steady_clock::time_point deadline)
             break;
         // The last look falls on the deadline, not a whole interval after it.
         std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(LookInterval, deadline - now));
-        look = askFrameExtents(c, pending->window);
+        look = askFrameExtents(c, a, pending->window);
     }
-    return planFirstMap(wm, answer);
+    return Placement::planFirstMap(wm, answer);
 }
 
-std::optional<QMargins> frame(WId window, FrameSource source)
+Window::Window(xcb_connection_t *c, const Atoms &atoms, WId window)
+    : m_connection(c)
+    , m_atoms(atoms)
+    , m_window(uint32_t(window))
 {
-    xcb_connection_t *c = connection();
-    if (!c)
-        return std::nullopt;
-    const auto w = xcb_window_t(window);
-    switch (source) {
-    case FrameSource::None:
-        return QMargins();
-    case FrameSource::Extents:
-        return frameExtents(c, askFrameExtents(c, w));
-    case FrameSource::Ancestor:
-        break;
+}
+
+Seen Window::look(FrameSource source) const
+{
+    xcb_connection_t *c = m_connection;
+    const xcb_window_t w = m_window;
+    std::optional<xcb_get_property_cookie_t> extentsCookie;
+    if (source == FrameSource::Extents)
+        extentsCookie = askFrameExtents(c, m_atoms, w);
+    const RectQuestion clientQuestion(c, w);
+    const auto attributesCookie = xcb_get_window_attributes(c, w);
+
+    Seen seen;
+    seen.client = clientQuestion.read(c, false);
+    Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(c, attributesCookie, nullptr));
+    seen.viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    if (extentsCookie)
+        seen.frame = frameExtents(c, *extentsCookie);
+    if (seen.frame || !seen.client)
+        return seen;
+    if (source == FrameSource::None) {
+        seen.frame = QMargins();
+        return seen;
     }
     const auto ancestor = topLevelAncestor(c, w);
-    if (!ancestor || *ancestor == w)
-        return std::nullopt;
-    const auto outer = windowRect(c, *ancestor, true);
-    const auto client = windowRect(c, w, false);
-    if (!outer || !client)
-        return std::nullopt;
-    return QMargins(client->left() - outer->left(), client->top() - outer->top(), outer->right() - client->right(),
-                    outer->bottom() - client->bottom());
+    if (!ancestor)
+        return seen;
+    if (const auto outer = RectQuestion(c, *ancestor).read(c, true))
+        seen.frame = between(*outer, *seen.client);
+    return seen;
 }
 
-std::optional<QRect> clientRect(WId window)
+void Window::place(const QRect &client) const
 {
-    xcb_connection_t *c = connection();
-    return c ? windowRect(c, xcb_window_t(window), false) : std::nullopt;
-}
-
-bool isViewable(WId window)
-{
-    xcb_connection_t *c = connection();
-    if (!c)
-        return false;
-    Reply<xcb_get_window_attributes_reply_t> attributes(
-        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, xcb_window_t(window)), nullptr));
-    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-}
-
-void placeClient(WId window, const QRect &client)
-{
-    xcb_connection_t *c = connection();
-    if (!c)
-        return;
     const uint32_t values[] = { uint32_t(int32_t(client.x())), uint32_t(int32_t(client.y())), uint32_t(client.width()),
                                 uint32_t(client.height()) };
-    xcb_configure_window(c, xcb_window_t(window),
+    xcb_configure_window(m_connection, m_window,
                          XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
                          values);
-    xcb_flush(c);
+    xcb_flush(m_connection);
 }
 
-void allowEverySize(WId window, const QRect &client)
+void Window::allowEverySize(const QRect &client) const
 {
-    xcb_connection_t *c = connection();
-    if (!c)
-        return;
-    const auto w = xcb_window_t(window);
-    auto reply = propertyReply(c, xcb_get_property(c, false, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 0,
-                                                   SizeHintsLength));
+    xcb_connection_t *c = m_connection;
+    auto reply = propertyReply(c, xcb_get_property(c, false, m_window, XCB_ATOM_WM_NORMAL_HINTS,
+                                                   XCB_ATOM_WM_SIZE_HINTS, 0, SizeHintsLength));
     if (!reply || xcb_get_property_value_length(reply.get()) < int(SizeHintsLength * sizeof(uint32_t)))
         return;
     uint32_t hints[SizeHintsLength];
@@ -509,38 +415,31 @@ void allowEverySize(WId window, const QRect &client)
     hints[SizeHintsY] = uint32_t(int32_t(client.y()));
     hints[SizeHintsWidth] = uint32_t(client.width());
     hints[SizeHintsHeight] = uint32_t(client.height());
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
                         SizeHintsLength, hints);
     xcb_flush(c);
 }
 
-bool isMapNotice(const void *xcbEvent, WId window)
+Notice Window::notice(const void *xcbEvent) const
 {
     const auto *event = static_cast<const xcb_generic_event_t *>(xcbEvent);
-    return (event->response_type & ~0x80) == XCB_MAP_NOTIFY
-        && static_cast<const xcb_map_notify_event_t *>(xcbEvent)->window == xcb_window_t(window);
-}
-
-bool isFrameNotice(const void *xcbEvent, WId window)
-{
-    const auto *event = static_cast<const xcb_generic_event_t *>(xcbEvent);
-    const auto w = xcb_window_t(window);
     switch (event->response_type & ~0x80) {
     case XCB_PROPERTY_NOTIFY: {
         const auto *notify = static_cast<const xcb_property_notify_event_t *>(xcbEvent);
-        xcb_connection_t *c = connection();
-        return c && notify->window == w && notify->atom == atoms(c).frameExtents;
+        return notify->window == m_window && notify->atom == m_atoms.frameExtents ? Notice::Frame : Notice::None;
     }
     case XCB_CONFIGURE_NOTIFY:
-        return static_cast<const xcb_configure_notify_event_t *>(xcbEvent)->window == w;
+        return static_cast<const xcb_configure_notify_event_t *>(xcbEvent)->window == m_window ? Notice::Configure
+                                                                                               : Notice::None;
     case XCB_REPARENT_NOTIFY:
-        return static_cast<const xcb_reparent_notify_event_t *>(xcbEvent)->window == w;
+        return static_cast<const xcb_reparent_notify_event_t *>(xcbEvent)->window == m_window ? Notice::Frame
+                                                                                              : Notice::None;
     case XCB_MAP_NOTIFY:
-        return isMapNotice(xcbEvent, window);
+        return static_cast<const xcb_map_notify_event_t *>(xcbEvent)->window == m_window ? Notice::Map : Notice::None;
     case XCB_EXPOSE:
-        return static_cast<const xcb_expose_event_t *>(xcbEvent)->window == w;
+        return static_cast<const xcb_expose_event_t *>(xcbEvent)->window == m_window ? Notice::Expose : Notice::None;
     default:
-        return false;
+        return Notice::None;
     }
 }
 

@@ -4,9 +4,8 @@
 
 #pragma once
 
-#include <QMargins>
 #include <QRect>
-#include <QWidget>
+#include <QWindow>
 
 #include <chrono>
 #include <memory>
@@ -14,139 +13,97 @@
 #include <string>
 #include <vector>
 
+#include "placement.h"
+
+typedef struct xcb_connection_t xcb_connection_t;
+
+// The requests to the X server about a top-level window's place and frame, in its own
+// pixels. Off X11 (offscreen, Wayland-native) there is no connection, and the form falls
+// back to Qt.
 namespace Platform::X11 {
 
-// What the window system tells about a top-level window's frame, in its own pixels.
-// Everything here answers "nothing known" off X11 (offscreen, Wayland-native), so
-// callers fall back to Qt.
+// The program's connection, if it runs on X11.
+xcb_connection_t *connection();
 
-bool available();
-
-// What the window manager said of itself before the first map.
-struct WindowManager
+// The names the requests use, interned once per question or window.
+struct Atoms
 {
-    // Its _NET_SUPPORTING_WM_CHECK names a window that names itself.
-    bool ewmh = false;
-    // _NET_SUPPORTED lists these.
-    bool listsFrameRequest = false;
-    bool listsFrameExtents = false;
-    // Someone holds the root's SubstructureRedirect: a window manager, with or without EWMH.
-    bool redirectsRoot = false;
+    uint32_t supportingWmCheck = 0;
+    uint32_t supported = 0;
+    uint32_t requestFrameExtents = 0;
+    uint32_t frameExtents = 0;
+    uint32_t windowType = 0;
+    uint32_t windowTypeNormal = 0;
+    uint32_t motifHints = 0;
 };
-
-// Where a window's frame is read once the window manager has it.
-enum class FrameSource {
-    None,       // no window manager: the window is its own outer rectangle
-    Extents,    // _NET_FRAME_EXTENTS
-    Ancestor,   // the client's ancestor that is a child of the root (ICCCM)
-};
-
-// How the first map is placed, decided from what the window manager said.
-struct FramePlan
-{
-    // Allowed for at the first map; unknown until the window manager tells it after the
-    // map, and the window is then corrected.
-    std::optional<QMargins> frame;
-    FrameSource source = FrameSource::None;
-};
-
-// Whether the answer to _NET_REQUEST_FRAME_EXTENTS is worth waiting for.
-bool waitsForFrameAnswer(const WindowManager &wm);
-FramePlan planFirstMap(const WindowManager &wm, std::optional<QMargins> answer);
-
-// What the form does at a notice after the first map, from what it placed and what the
-// window system shows now.
-enum class AfterMap {
-    Wait,       // the window manager has not framed or placed the window yet
-    InPlace,    // the outer frame is at the bounds, and the window is shown
-    Stop,       // moved once in place: the user's or the window manager's move stays
-    Place,      // place the client again inside the frame shown
-};
-
-struct Placed
-{
-    QRect bounds;
-    QMargins frame;
-    QRect client;
-    bool inPlace = false;
-    // The window system's pixels per Qt pixel.
-    qreal scale = 1.0;
-};
-
-struct Shown
-{
-    std::optional<QMargins> frame;
-    std::optional<QRect> client;
-    bool viewable = false;
-};
-
-AfterMap afterMap(const Placed &placed, const Shown &shown);
 
 // WM_CLASS as Qt's X11 platform fills it for the program's windows (ICCCM 4.1.2.5):
 // the instance from -name, RESOURCE_NAME or the executable's name, and the class, the
 // application's name, the executable's; each ended by a NUL. Empty without a name.
 std::string windowClass(const std::vector<std::string> &arguments, const char *resourceNameVariable);
 
-// The questions asked of the window manager before the first map, collected just before
-// it, so that the window manager works while the program sets up.
+// The questions asked of the window manager before the first map: what it is, and the
+// frame it will put around a window. Collected just before the map, so that the window
+// manager answers while the program sets up.
 class FrameQuestion
 {
 public:
-    // Asks the root about the window manager and asks the window manager for the frame
-    // it will put around `window`, which is not mapped yet.
-    explicit FrameQuestion(WId window);
     ~FrameQuestion();
     FrameQuestion(const FrameQuestion &) = delete;
     FrameQuestion &operator=(const FrameQuestion &) = delete;
 
-    // Asks the window manager, as soon as Qt is connected, what it is and the frame it
-    // puts around a stand-in window of the class and type the program's windows will
-    // have, so that it answers while the program makes its first form. The stand-in is
-    // never mapped.
-    static void askAhead(const std::string &windowClass);
-    // Sends for the names the questions use, so that their round trip overlaps the rest
-    // of Qt's start-up; from a routine Qt calls once it is connected (qAddPreRoutine).
-    static void askAtomsAhead();
-    // What was asked ahead, for the first form to take; nothing where nothing was asked.
-    static std::unique_ptr<FrameQuestion> takeAskedAhead();
+    // About a stand-in window of the class and type the program's windows will have,
+    // which is never mapped: asked as soon as Qt is connected, before any form exists.
+    // It stays until the question goes, which the form lets happen once its own window is
+    // mapped: openbox, when a window it is still framing for the question goes, at times
+    // leaves the next window mapped unmanaged.
+    static std::unique_ptr<FrameQuestion> askAhead(xcb_connection_t *c, const std::string &windowClass);
+    // About the form's own window, not mapped yet.
+    static std::unique_ptr<FrameQuestion> ask(xcb_connection_t *c, WId window);
 
-    // The answers: what the window manager is, and the frame it told by `deadline`,
-    // if waiting is worth it. A stand-in stays until the question is destroyed, which
-    // the form does once its own window is mapped: openbox, when a window it is still
-    // framing for the question goes, at times leaves the next window mapped unmanaged.
-    FramePlan collect(std::chrono::steady_clock::time_point deadline);
+    const Atoms &atoms() const;
+    // What the window manager is, and the frame it told by `deadline`, if waiting is
+    // worth it; asked once.
+    Placement::FramePlan collect(std::chrono::steady_clock::time_point deadline);
 
 private:
-    FrameQuestion() = default;
-
     struct Pending;
+    explicit FrameQuestion(std::unique_ptr<Pending> pending);
     std::unique_ptr<Pending> m_pending;
 };
 
-// The frame around the window now, if the window manager has told or made it.
-std::optional<QMargins> frame(WId window, FrameSource source);
+// What a notice that Qt hands to nativeEvent() may tell about the window.
+enum class Notice {
+    None,
+    Map,        // mapped
+    Configure,  // moved or resized, by the server or as the window manager's answer
+    Frame,      // its frame extents changed, or it was reparented
+    Expose,     // shown, and so its frame too
+};
 
-// The client area in root coordinates, as the X server has it now.
-std::optional<QRect> clientRect(WId window);
+// One top-level window on the program's connection.
+class Window
+{
+public:
+    Window(xcb_connection_t *c, const Atoms &atoms, WId window);
 
-// Whether the window and all its ancestors are mapped: the window manager has framed
-// and shown it.
-bool isViewable(WId window);
+    // Frame, client area and state together, in one round trip where the window manager
+    // tells its frame. The frame is _NET_FRAME_EXTENTS where the source is those and the
+    // window has them, else the client's ancestor that is a child of the root, its X
+    // border included: without a frame, the window's own border is its frame.
+    Placement::Seen look(Placement::FrameSource source) const;
+    // Asks for the client area at `client`, root coordinates.
+    void place(const QRect &client) const;
+    // Qt asks a window manager, at a scale other than 1, to size the window in steps of
+    // the scale rounded, which leaves every other size out; this asks for any size again,
+    // and for the client area at `client`.
+    void allowEverySize(const QRect &client) const;
+    Notice notice(const void *xcbEvent) const;
 
-// Asks for the client area at `client`, root coordinates; under a window manager the
-// window's static gravity keeps the client there and puts the frame around it.
-void placeClient(WId window, const QRect &client);
-
-// Qt asks a window manager, at a scale other than 1, to size the window in steps of the
-// scale rounded, which leaves every other size out; this asks for any size again, and
-// for the client area at `client`.
-void allowEverySize(WId window, const QRect &client);
-
-// Whether an event that Qt hands to nativeEvent() is the window's map.
-bool isMapNotice(const void *xcbEvent, WId window);
-
-// Whether an event that Qt hands to nativeEvent() may tell the window's frame: its
-// extents changed, it was reparented, mapped, configured or exposed.
-bool isFrameNotice(const void *xcbEvent, WId window);
+private:
+    xcb_connection_t *m_connection;
+    Atoms m_atoms;
+    uint32_t m_window;
+};
 
 } // namespace Platform::X11

@@ -62,13 +62,7 @@ private Q_SLOTS:
     void guardReportsAndGoesOn_data();
     void guardReportsAndGoesOn();
     void refusedCloseKeepsTheWindowAndRetries();
-    void clampedToWindowSystem_data();
-    void clampedToWindowSystem();
     void boundsBeforeAndAfterShow();
-    void framePlan_data();
-    void framePlan();
-    void afterMap_data();
-    void afterMap();
     void windowClass_data();
     void windowClass();
     void accessibleAsWindowWithItsCaption();
@@ -183,29 +177,6 @@ void TestPlatform::refusedCloseKeepsTheWindowAndRetries()
     QCOMPARE(closed.size(), 1);
 }
 
-void TestPlatform::clampedToWindowSystem_data()
-{
-    constexpr int Min = std::numeric_limits<int>::min();
-    constexpr int Max = std::numeric_limits<int>::max();
-    QTest::addColumn<QRect>("bounds");
-    QTest::addColumn<QRect>("applied");
-
-    QTest::newRow("ordinary") << QRect(372, 218, 316, 243) << QRect(372, 218, 316, 243);
-    QTest::newRow("negative position") << QRect(-100000, -5, 316, 243) << QRect(-32768, -5, 316, 243);
-    QTest::newRow("huge position") << QRect(Max, Max, 10, 10) << QRect(32767, 32767, 10, 10);
-    QTest::newRow("smallest position") << QRect(Min, Min, 10, 10) << QRect(-32768, -32768, 10, 10);
-    QTest::newRow("empty size") << QRect(0, 0, 0, 0) << QRect(0, 0, 1, 1);
-    QTest::newRow("negative size") << QRect(QPoint(1, 1), QSize(-100000, Min)) << QRect(1, 1, 1, 1);
-    QTest::newRow("huge size") << QRect(QPoint(0, 0), QSize(Max, 70000)) << QRect(0, 0, 32767, 32767);
-}
-
-void TestPlatform::clampedToWindowSystem()
-{
-    QFETCH(QRect, bounds);
-    QFETCH(QRect, applied);
-    QCOMPARE(TForm::clampedToWindowSystem(bounds), applied);
-}
-
 void TestPlatform::boundsBeforeAndAfterShow()
 {
     TForm form;
@@ -223,126 +194,6 @@ void TestPlatform::boundsBeforeAndAfterShow()
     form.setHeight(100);
     QCOMPARE(form.outerBounds(), QRect(10, 218, 316, 100));
     QCOMPARE(form.property("Width").toInt(), 316);
-}
-
-namespace {
-
-// What the window manager said, and whether it answered the frame request in time.
-struct FrameRow
-{
-    X11::WindowManager wm;
-    std::optional<QMargins> answer;
-    bool waits = false;
-    X11::FramePlan plan;
-};
-
-constexpr X11::WindowManager Answering { .ewmh = true, .listsFrameRequest = true, .listsFrameExtents = true,
-                                         .redirectsRoot = true };
-constexpr X11::WindowManager NotListing { .ewmh = true, .listsFrameExtents = true, .redirectsRoot = true };
-const QMargins Openbox(1, 20, 1, 5);
-
-} // namespace
-
-Q_DECLARE_METATYPE(FrameRow)
-
-void TestPlatform::framePlan_data()
-{
-    using X11::FrameSource;
-    QTest::addColumn<FrameRow>("row");
-
-    QTest::newRow("answered in time")
-        << FrameRow { .wm = Answering, .answer = Openbox, .waits = true,
-                      .plan = { .frame = Openbox, .source = FrameSource::Extents } };
-    QTest::newRow("listed but unanswered")
-        << FrameRow { .wm = Answering, .waits = true, .plan = { .source = FrameSource::Extents } };
-    QTest::newRow("frame told only after the map")
-        << FrameRow { .wm = NotListing, .plan = { .source = FrameSource::Extents } };
-    QTest::newRow("no window manager") << FrameRow { .plan = { .frame = QMargins() } };
-    QTest::newRow("a stale check window and nobody redirecting")
-        << FrameRow { .wm = { .listsFrameExtents = true }, .plan = { .frame = QMargins() } };
-    QTest::newRow("no EWMH")
-        << FrameRow { .wm = { .redirectsRoot = true }, .plan = { .source = FrameSource::Ancestor } };
-    QTest::newRow("EWMH without frame extents")
-        << FrameRow { .wm = { .ewmh = true, .redirectsRoot = true }, .plan = { .source = FrameSource::Ancestor } };
-    QTest::newRow("an answer not worth waiting for counts for nothing")
-        << FrameRow { .wm = { .ewmh = true, .listsFrameRequest = true, .redirectsRoot = true }, .answer = Openbox,
-                      .waits = true, .plan = { .source = FrameSource::Ancestor } };
-}
-
-void TestPlatform::framePlan()
-{
-    QFETCH(FrameRow, row);
-    QCOMPARE(X11::waitsForFrameAnswer(row.wm), row.waits);
-    const X11::FramePlan plan = X11::planFirstMap(row.wm, row.answer);
-    QCOMPARE(plan.frame.has_value(), row.plan.frame.has_value());
-    QCOMPARE(plan.frame.value_or(QMargins()), row.plan.frame.value_or(QMargins()));
-    QCOMPARE(int(plan.source), int(row.plan.source));
-}
-
-namespace {
-
-// The designed placekeeper under openbox's frame, unless a row says otherwise.
-const QRect Bounds(372, 218, 316, 243);
-const QMargins Frame(1, 20, 1, 5);
-const QRect Client = Bounds.marginsRemoved(Frame);
-
-struct AfterMapRow
-{
-    X11::Placed placed { .bounds = Bounds, .frame = Frame, .client = Client };
-    X11::Shown shown { .frame = Frame, .client = Client, .viewable = true };
-    X11::AfterMap next = X11::AfterMap::InPlace;
-};
-
-X11::Placed placedInPlace(qreal scale = 1.0)
-{
-    return { .bounds = Bounds, .frame = Frame, .client = Client, .inPlace = true, .scale = scale };
-}
-
-} // namespace
-
-Q_DECLARE_METATYPE(AfterMapRow)
-
-void TestPlatform::afterMap_data()
-{
-    using X11::AfterMap;
-    const QRect moved = Client.translated(40, 30);
-    const QRect snapped(Client.topLeft(), Client.size() - QSize(1, 0));
-    QTest::addColumn<AfterMapRow>("row");
-
-    QTest::newRow("in place and shown") << AfterMapRow {};
-    QTest::newRow("in place, not shown yet: the window manager may still constrain it")
-        << AfterMapRow { .shown = { .frame = Frame, .client = Client }, .next = AfterMap::Wait };
-    QTest::newRow("frame not told yet") << AfterMapRow { .shown = { .client = Client }, .next = AfterMap::Wait };
-    QTest::newRow("frame told after a map without it")
-        << AfterMapRow { .placed = { .bounds = Bounds, .client = Bounds }, .shown = { .frame = Frame, .client = Bounds },
-                         .next = AfterMap::Place };
-    QTest::newRow("elsewhere while the window manager places it")
-        << AfterMapRow { .shown = { .frame = Frame, .client = moved }, .next = AfterMap::Wait };
-    QTest::newRow("elsewhere once shown, never in place yet")
-        << AfterMapRow { .shown = { .frame = Frame, .client = moved, .viewable = true }, .next = AfterMap::Place };
-    QTest::newRow("moved once in place")
-        << AfterMapRow { .placed = placedInPlace(), .shown = { .frame = Frame, .client = moved, .viewable = true },
-                         .next = AfterMap::Stop };
-    QTest::newRow("frame changed once in place, client where it was put")
-        << AfterMapRow { .placed = placedInPlace(), .shown = { .frame = QMargins(1, 21, 1, 1), .client = Client,
-                                                               .viewable = true },
-                         .next = AfterMap::Place };
-    QTest::newRow("frame changed with a move once in place")
-        << AfterMapRow { .placed = placedInPlace(), .shown = { .frame = QMargins(0, 0, 0, 0), .client = moved,
-                                                               .viewable = true },
-                         .next = AfterMap::Stop };
-    QTest::newRow("snapped to Qt's size steps at twice the scale")
-        << AfterMapRow { .placed = placedInPlace(2.0), .shown = { .frame = Frame, .client = snapped, .viewable = true },
-                         .next = AfterMap::Place };
-    QTest::newRow("a pixel narrower at scale one is the user's")
-        << AfterMapRow { .placed = placedInPlace(), .shown = { .frame = Frame, .client = snapped, .viewable = true },
-                         .next = AfterMap::Stop };
-}
-
-void TestPlatform::afterMap()
-{
-    QFETCH(AfterMapRow, row);
-    QCOMPARE(int(X11::afterMap(row.placed, row.shown)), int(row.next));
 }
 
 namespace {

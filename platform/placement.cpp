@@ -1,0 +1,249 @@
+// SPDX-FileCopyrightText: 2026 The window-trio developers
+//
+// SPDX-License-Identifier: MIT
+
+#include "placement.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace Platform::Placement {
+
+namespace {
+
+// Stored bounds may hold any 32-bit values; their ends and distances do not fit in int.
+struct Span
+{
+    qint64 start;
+    qint64 length;
+};
+
+Span horizontal(const QRect &rect)
+{
+    return { rect.left(), qint64(rect.right()) - rect.left() + 1 };
+}
+
+Span vertical(const QRect &rect)
+{
+    return { rect.top(), qint64(rect.bottom()) - rect.top() + 1 };
+}
+
+// The start nearest to the window's at which `needed` units of its length lie in the area.
+qint64 nearestStart(Span window, qint64 needed, Span area)
+{
+    return std::clamp(window.start, area.start + needed - window.length, area.start + area.length - needed);
+}
+
+constexpr int CoordinateMin = -32768;
+constexpr int CoordinateMax = 32767;
+constexpr int SizeMin = 1;
+constexpr int SizeMax = 32767;
+
+int scaled(int value, qreal factor)
+{
+    return int(std::lround(value * factor));
+}
+
+} // namespace
+
+QRect clampedToWindowSystem(const QRect &bounds)
+{
+    return QRect(std::clamp(bounds.x(), CoordinateMin, CoordinateMax),
+                 std::clamp(bounds.y(), CoordinateMin, CoordinateMax), std::clamp(bounds.width(), SizeMin, SizeMax),
+                 std::clamp(bounds.height(), SizeMin, SizeMax));
+}
+
+QRect withinReach(const QRect &outer, const QList<QRect> &availableAreas, int titleBarHeight)
+{
+    QRect all;
+    for (const QRect &area : availableAreas) {
+        if (!area.isEmpty())
+            all |= area;
+    }
+    if (all.isEmpty())
+        return outer;
+
+    Span x = horizontal(outer);
+    x.length = std::clamp<qint64>(x.length, 1, horizontal(all).length);
+    Span y = vertical(outer);
+    y.length = std::clamp<qint64>(y.length, 1, vertical(all).length);
+    const qint64 title = titleBarHeight > 0 ? titleBarHeight : AssumedTitleBarHeight;
+
+    QPoint nearest = outer.topLeft();
+    double shortest = std::numeric_limits<double>::infinity();
+    for (const QRect &area : availableAreas) {
+        if (area.isEmpty())
+            continue;
+        const Span across = horizontal(area);
+        const Span down = vertical(area);
+        const qint64 width = std::min({ x.length, qint64(MinimumVisibleTitleWidth), across.length });
+        const qint64 height = std::min(title, down.length);
+        const qint64 left = nearestStart(x, width, across);
+        const qint64 top = nearestStart({ y.start, height }, height, down);
+        const double dx = double(left - x.start);
+        const double dy = double(top - y.start);
+        if (dx * dx + dy * dy < shortest) {
+            shortest = dx * dx + dy * dy;
+            nearest = QPoint(int(left), int(top));
+        }
+    }
+    return QRect(nearest, QSize(int(x.length), int(y.length)));
+}
+
+QRect toQt(const QRect &pixels, const Screen &screen)
+{
+    const QPoint origin = screen.geometry.topLeft();
+    const qreal units = 1.0 / screen.ratio;
+    return QRect(origin.x() + scaled(pixels.x() - origin.x(), units), origin.y() + scaled(pixels.y() - origin.y(), units),
+                 scaled(pixels.width(), units), scaled(pixels.height(), units));
+}
+
+QRect toPixels(const QRect &units, const Screen &screen)
+{
+    const QPoint origin = screen.geometry.topLeft();
+    return QRect(origin.x() + scaled(units.x() - origin.x(), screen.ratio),
+                 origin.y() + scaled(units.y() - origin.y(), screen.ratio), scaled(units.width(), screen.ratio),
+                 scaled(units.height(), screen.ratio));
+}
+
+std::optional<Screen> screenOf(const QRect &pixels, const QList<Screen> &screens)
+{
+    const QPoint centre = pixels.center();
+    std::optional<Screen> nearest;
+    qint64 shortest = std::numeric_limits<qint64>::max();
+    for (const Screen &screen : screens) {
+        const QRect area(screen.geometry.topLeft(), toPixels(screen.geometry, screen).size());
+        if (area.contains(centre))
+            return screen;
+        const qint64 dx = std::max({ qint64(area.left()) - centre.x(), qint64(centre.x()) - area.right(), qint64(0) });
+        const qint64 dy = std::max({ qint64(area.top()) - centre.y(), qint64(centre.y()) - area.bottom(), qint64(0) });
+        if (dx * dx + dy * dy < shortest) {
+            shortest = dx * dx + dy * dy;
+            nearest = screen;
+        }
+    }
+    return nearest;
+}
+
+bool waitsForFrameAnswer(const WindowManager &wm)
+{
+    return wm.ewmh && wm.listsFrameRequest;
+}
+
+FramePlan planFirstMap(const WindowManager &wm, std::optional<QMargins> answer)
+{
+    if (!wm.redirectsRoot && !wm.ewmh)
+        return { .frame = QMargins() };
+    const FrameSource source = wm.ewmh && wm.listsFrameExtents ? FrameSource::Extents : FrameSource::Ancestor;
+    if (source == FrameSource::Extents)
+        return { .frame = answer, .source = source };
+    return { .source = source };
+}
+
+namespace {
+
+// A frame window smaller than the client it holds is one the window manager has not
+// laid out yet.
+bool laidOut(const QMargins &frame)
+{
+    return frame.left() >= 0 && frame.top() >= 0 && frame.right() >= 0 && frame.bottom() >= 0;
+}
+
+// The difference of two rectangles, edge by edge, as margins that grow `from` to `to`.
+QMargins growth(const QRect &from, const QRect &to)
+{
+    return QMargins(from.left() - to.left(), from.top() - to.top(), to.right() - from.right(),
+                    to.bottom() - from.bottom());
+}
+
+} // namespace
+
+QRect Loop::start(const QRect &bounds, const std::optional<QMargins> &frame)
+{
+    m_step = Step::Mapping;
+    m_bounds = bounds;
+    m_frame = frame.value_or(QMargins());
+    m_added = QMargins();
+    m_request = clampedToWindowSystem(bounds.marginsRemoved(m_frame));
+    m_earlierRequests.clear();
+    m_outerAsked.reset();
+    m_correctionsLeft = Corrections;
+    m_waitsToSettle = false;
+    return m_request;
+}
+
+QRect Loop::restart(const QRect &bounds, const QMargins &frame)
+{
+    start(bounds, frame);
+    m_step = Step::Correcting;
+    return m_request;
+}
+
+std::optional<QRect> Loop::seen(const Seen &now)
+{
+    m_waitsToSettle = false;
+    if (m_step == Step::Unplaced || m_step == Step::Released || !now.frame || !now.client || !laidOut(*now.frame))
+        return std::nullopt;
+    const QRect client = *now.client;
+    const QMargins frame = *now.frame;
+    const QRect outer = client.marginsAdded(frame);
+    // Until the window is shown the window manager may still be placing it.
+    if (m_step == Step::Mapping && !now.viewable)
+        return std::nullopt;
+    if (m_step == Step::InPlace) {
+        if (outer == m_bounds)
+            return std::nullopt;
+        // The client where it was and a frame told anew: the window manager still frames
+        // it. Anything else is a move, and it stays.
+        if (client != m_inPlaceClient || frame == m_inPlaceFrame) {
+            m_step = Step::Released;
+            return std::nullopt;
+        }
+    } else if (outer == m_bounds) {
+        m_step = Step::InPlace;
+        m_inPlaceClient = client;
+        m_inPlaceFrame = frame;
+        return std::nullopt;
+    } else if (m_earlierRequests.contains(client)) {
+        return std::nullopt;
+    }
+    if (frame != m_frame) {
+        m_frame = frame;
+        return ask(m_bounds.marginsRemoved(frame).marginsRemoved(m_added), outer);
+    }
+    // Nothing new since the request: its answer is still to come, or never comes.
+    if (outer == m_outerAsked)
+        return std::nullopt;
+    if (!now.settled) {
+        m_waitsToSettle = true;
+        return std::nullopt;
+    }
+    // Whatever the window manager added to the last request, it adds to the next.
+    const QMargins added = growth(m_bounds, outer);
+    m_added += added;
+    return ask(m_request.marginsRemoved(added), outer);
+}
+
+std::optional<QRect> Loop::ask(const QRect &request, const QRect &outer)
+{
+    const QRect clamped = clampedToWindowSystem(request);
+    if (m_correctionsLeft == 0 || clamped == m_request) {
+        // Out of tries, or nothing left to ask for: the bounds cannot be reached.
+        m_step = Step::Released;
+        return std::nullopt;
+    }
+    --m_correctionsLeft;
+    m_earlierRequests.append(m_request);
+    m_request = clamped;
+    m_outerAsked = outer;
+    m_step = Step::Correcting;
+    return m_request;
+}
+void Loop::timedOut()
+{
+    if (m_step == Step::Correcting)
+        m_step = Step::Released;
+}
+
+} // namespace Platform::Placement

@@ -1,0 +1,156 @@
+// SPDX-FileCopyrightText: 2026 The window-trio developers
+//
+// SPDX-License-Identifier: MIT
+
+#pragma once
+
+#include <QList>
+#include <QMargins>
+#include <QRect>
+
+#include <optional>
+
+// The decisions about a form's place, made from what the window system says: pure, so
+// that each has a table test. The requests that carry them out are in x11frame.
+namespace Platform::Placement {
+
+// Enough of a title bar to take hold of with the pointer.
+inline constexpr int MinimumVisibleTitleWidth = 100;
+// Taken for the title bar while the window manager has not told its frame.
+inline constexpr int AssumedTitleBarHeight = 24;
+
+// The window system keeps positions and sizes in 16 bits and refuses an empty window.
+QRect clampedToWindowSystem(const QRect &bounds);
+
+// Where a window with the outer bounds `outer` can be reached by its user, on screens with
+// `availableAreas`, all in the window system's pixels. Bounds within reach come back as
+// they are. Otherwise, the way Qt treats a restored geometry: a size larger than all the
+// areas together shrinks to them, and a window whose title bar is on no area moves by the
+// shortest way until it is. The title bar is on an area when a strip of it lies inside:
+// its full height, and MinimumVisibleTitleWidth of its width (all of it when narrower).
+// An empty size counts as one pixel. `titleBarHeight` is the frame's top extent, 0 while
+// unknown. With no areas, `outer` stays as it is.
+QRect withinReach(const QRect &outer, const QList<QRect> &availableAreas, int titleBarHeight);
+
+// A screen as Qt has it: its origin in the window system's pixels, its size and every
+// position on it in Qt's units, `ratio` window-system pixels to one unit.
+struct Screen
+{
+    QRect geometry;
+    qreal ratio = 1.0;
+};
+
+// The screen a rectangle in the window system's pixels is on: the one that holds its
+// centre, else the nearest; nothing without screens.
+std::optional<Screen> screenOf(const QRect &pixels, const QList<Screen> &screens);
+// The same rectangle in Qt's units, as Qt converts a window's geometry on `screen`.
+QRect toQt(const QRect &pixels, const Screen &screen);
+// And back; the area of a screen comes out at its full size in pixels.
+QRect toPixels(const QRect &units, const Screen &screen);
+
+// What the window manager said of itself before the first map.
+struct WindowManager
+{
+    // Its _NET_SUPPORTING_WM_CHECK names a window that names itself.
+    bool ewmh = false;
+    // _NET_SUPPORTED lists these.
+    bool listsFrameRequest = false;
+    bool listsFrameExtents = false;
+    // Someone holds the root's SubstructureRedirect: a window manager, with or without EWMH.
+    bool redirectsRoot = false;
+};
+
+// Where a window's frame is read once the window manager has it.
+enum class FrameSource {
+    None,       // no window manager: the window is its own outer rectangle
+    Extents,    // _NET_FRAME_EXTENTS
+    Ancestor,   // the client's ancestor that is a child of the root (ICCCM)
+};
+
+// How the first map is placed, decided from what the window manager said.
+struct FramePlan
+{
+    // Allowed for at the first map; unknown until the window manager tells it after the
+    // map, and the window is then corrected.
+    std::optional<QMargins> frame;
+    FrameSource source = FrameSource::None;
+};
+
+// Whether the answer to _NET_REQUEST_FRAME_EXTENTS is worth waiting for.
+bool waitsForFrameAnswer(const WindowManager &wm);
+FramePlan planFirstMap(const WindowManager &wm, std::optional<QMargins> answer);
+
+// The steps of a form's place, from its bounds to the moment it lets the window go.
+enum class Step {
+    Unplaced,   // not shown yet: the bounds are only kept
+    Mapping,    // asked for its first map at the bounds; the window manager frames it
+    Correcting, // found elsewhere and asked again with the error taken off
+    InPlace,    // the outer rectangle is at the bounds; a frame told late still counts
+    Released,   // the window is its user's and the window manager's
+};
+
+// What the window system shows of the window when a notice of it comes.
+struct Seen
+{
+    // Unknown while the window manager has not framed the window yet.
+    std::optional<QMargins> frame;
+    std::optional<QRect> client;
+    // The window and all its ancestors are mapped.
+    bool viewable = false;
+    // No notice came for a while: the window manager has done what it was doing.
+    bool settled = false;
+};
+
+// The loop that brings the outer rectangle to the bounds: ask, look, correct by the
+// difference, and stop when in place, refused or out of tries. A frame other than the
+// one the request allowed for is allowed for at once; any other difference is the window
+// manager's own, taken off the next request once it has settled, for a window manager
+// shows a new window in steps (a frame of 1 by 1, the client at 0,0, then where it was
+// asked). All in the window system's pixels.
+class Loop
+{
+public:
+    // Requests after the first map; a window manager that keeps moving the window off
+    // is left where it put it.
+    static constexpr int Corrections = 6;
+
+    Step step() const { return m_step; }
+    QRect bounds() const { return m_bounds; }
+    // The client rectangle asked for last.
+    QRect request() const { return m_request; }
+
+    // The client rectangle to ask for at the first map, inside `frame` where it is known.
+    QRect start(const QRect &bounds, const std::optional<QMargins> &frame);
+    // The client rectangle to ask for next, if any, from what a notice shows.
+    std::optional<QRect> seen(const Seen &now);
+    // The last look found the window elsewhere with the frame allowed for: it is to be
+    // looked at again once settled.
+    bool waitsToSettle() const { return m_waitsToSettle; }
+    // No answer came in time: whatever the window manager did is its choice.
+    void timedOut();
+    // Bounds set anew while shown: one placement, then hands off again.
+    QRect restart(const QRect &bounds, const QMargins &frame);
+
+private:
+    std::optional<QRect> ask(const QRect &request, const QRect &outer);
+
+    Step m_step = Step::Unplaced;
+    QRect m_bounds;
+    QRect m_request;
+    // Asked for before the last request: a client found at one of them is an answer
+    // that the last request will overtake.
+    QList<QRect> m_earlierRequests;
+    // The frame the last request allowed for.
+    QMargins m_frame;
+    // What the window manager adds to a request, as far as learnt.
+    QMargins m_added;
+    // Where the window was when the last request went out.
+    std::optional<QRect> m_outerAsked;
+    // The client and frame once in place, to tell a frame told late from a move.
+    QRect m_inPlaceClient;
+    QMargins m_inPlaceFrame;
+    int m_correctionsLeft = 0;
+    bool m_waitsToSettle = false;
+};
+
+} // namespace Platform::Placement

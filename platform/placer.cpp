@@ -1,0 +1,198 @@
+// SPDX-FileCopyrightText: 2026 The window-trio developers
+//
+// SPDX-License-Identifier: MIT
+
+#include "placer.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+#include <chrono>
+
+namespace Platform {
+
+using Placement::Step;
+
+namespace {
+
+// How long the first map waits for the window manager's answer about the frame, beyond
+// the form's own set-up, which the question overlaps. One that lists the request but
+// never answers must not stall start-up; one that answers later is corrected after the map.
+constexpr std::chrono::milliseconds FrameAnswerWait(4);
+// How long a window manager may take to answer a request after the map before its
+// silence counts as its choice; a person cannot take hold of a new window sooner.
+constexpr std::chrono::milliseconds RequestAnswerWait(500);
+// How long the window stays as it is before a difference counts as the window manager's
+// last word rather than a step on its way.
+constexpr std::chrono::milliseconds SettleWait(10);
+
+Placement::Screen screenOf(const QScreen *screen)
+{
+    return { .geometry = screen->geometry(), .ratio = screen->devicePixelRatio() };
+}
+
+} // namespace
+
+Placer::Placer(QWidget *window)
+    : QObject(window)
+    , m_window(window)
+{
+    m_answerTimer.setSingleShot(true);
+    m_answerTimer.setInterval(RequestAnswerWait);
+    connect(&m_answerTimer, &QTimer::timeout, this, [this] { m_loop.timedOut(); });
+    m_settleTimer.setSingleShot(true);
+    m_settleTimer.setInterval(SettleWait);
+    connect(&m_settleTimer, &QTimer::timeout, this, [this] { look(true); });
+}
+
+Placer::~Placer() = default;
+
+void Placer::takeFrameQuestion(std::unique_ptr<X11::FrameQuestion> question)
+{
+    m_question = std::move(question);
+}
+
+QList<Placement::Screen> Placer::screens() const
+{
+    QList<Placement::Screen> all;
+    for (const QScreen *screen : QGuiApplication::screens())
+        all.append(screenOf(screen));
+    return all;
+}
+
+qreal Placer::scale() const
+{
+    if (const QWindow *window = m_window->windowHandle())
+        return window->devicePixelRatio();
+    return m_window->screen() ? m_window->screen()->devicePixelRatio() : 1.0;
+}
+
+// Qt's idea of the outer rectangle, in the window system's pixels.
+QRect Placer::fromQt() const
+{
+    const QScreen *screen = m_window->screen();
+    if (!screen)
+        return m_window->frameGeometry();
+    return Placement::toPixels(m_window->frameGeometry(), screenOf(screen));
+}
+
+QRect Placer::outerBounds() const
+{
+    if (m_loop.step() == Step::Unplaced)
+        return m_bounds;
+    if (!m_x11)
+        return fromQt();
+    const Placement::Seen seen = m_x11->look(m_frameSource);
+    const QMargins frame = seen.frame.value_or(QMargins());
+    // A minimised window may still be on its way to its icon, frame and all; the
+    // restored rectangle is where the window manager last placed the client.
+    if (m_window->isMinimized() && m_window->screen())
+        return Placement::toPixels(m_window->geometry(), screenOf(m_window->screen())).marginsAdded(frame);
+    if (!seen.client)
+        return fromQt();
+    return seen.client->marginsAdded(frame);
+}
+
+void Placer::setOuterBounds(const QRect &bounds)
+{
+    if (m_loop.step() == Step::Unplaced) {
+        m_bounds = bounds;
+        return;
+    }
+    if (m_x11)
+        ask(m_loop.restart(bounds, m_x11->look(m_frameSource).frame.value_or(QMargins())));
+    else
+        setQtGeometry(m_loop.start(bounds, qtFrame()));
+}
+
+void Placer::placeBeforeFirstMap()
+{
+    std::optional<QMargins> frame;
+    if (xcb_connection_t *c = X11::connection()) {
+        const WId window = m_window->winId();
+        if (!m_question)
+            m_question = X11::FrameQuestion::ask(c, window);
+        const Placement::FramePlan plan = m_question->collect(std::chrono::steady_clock::now() + FrameAnswerWait);
+        m_frameSource = plan.source;
+        m_x11.emplace(c, m_question->atoms(), window);
+        frame = plan.frame;
+    } else {
+        frame = qtFrame();
+    }
+    QList<QRect> availableAreas;
+    for (const QScreen *screen : QGuiApplication::screens())
+        availableAreas.append(Placement::toPixels(screen->availableGeometry(), screenOf(screen)));
+    const QRect bounds = Placement::withinReach(m_bounds, availableAreas, frame.value_or(QMargins()).top());
+    const QRect client = m_loop.start(bounds, frame);
+    // Qt keeps the geometry in its own units, which cannot name every pixel at a
+    // fractional or doubled scale: the window system gets the exact one. Qt is told
+    // too, so that it shows the window there and says it was placed.
+    setQtGeometry(client);
+    if (m_x11)
+        m_x11->place(client);
+}
+
+void Placer::setQtGeometry(const QRect &client)
+{
+    const auto screen = Placement::screenOf(client, screens());
+    m_window->setGeometry(screen ? Placement::toQt(client, *screen) : client);
+}
+
+QMargins Placer::qtFrame() const
+{
+    const QWindow *window = m_window->windowHandle();
+    return window ? window->frameMargins() * scale() : QMargins();
+}
+
+void Placer::afterMapRequest()
+{
+    if (m_x11 && scale() != 1.0 && (m_loop.step() == Step::Mapping || m_loop.step() == Step::Correcting))
+        m_x11->allowEverySize(m_loop.request());
+}
+
+void Placer::notice(const void *xcbEvent)
+{
+    if (!m_x11)
+        return;
+    const X11::Notice notice = m_x11->notice(xcbEvent);
+    if (notice == X11::Notice::None)
+        return;
+    // Mapped, the window is the window manager's: the question, and its stand-in, go.
+    if (notice == X11::Notice::Map)
+        m_question.reset();
+    const Step step = m_loop.step();
+    if (step != Step::Mapping && step != Step::Correcting && step != Step::InPlace)
+        return;
+    m_settleTimer.stop();
+    // One look for the notices that came together: the window manager's steps in
+    // answer to one request arrive at once, and a look between them would see half.
+    if (!std::exchange(m_lookDue, true))
+        QMetaObject::invokeMethod(this, [this] { look(false); }, Qt::QueuedConnection);
+}
+
+void Placer::look(bool settled)
+{
+    m_lookDue = false;
+    Placement::Seen seen = m_x11->look(m_frameSource);
+    seen.settled = settled;
+    const auto request = m_loop.seen(seen);
+    if (request)
+        ask(*request);
+    if (m_loop.waitsToSettle())
+        m_settleTimer.start();
+    if (m_loop.step() != Step::Correcting)
+        m_answerTimer.stop();
+}
+
+void Placer::ask(const QRect &client)
+{
+    m_answerTimer.start();
+    // Where the window manager read Qt's size steps late, ours again first.
+    if (scale() != 1.0)
+        m_x11->allowEverySize(client);
+    m_x11->place(client);
+}
+
+} // namespace Platform

@@ -1,0 +1,69 @@
+// SPDX-FileCopyrightText: 2026 The window-trio developers
+//
+// SPDX-License-Identifier: MIT
+
+#pragma once
+
+#include <QObject>
+#include <QRect>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+#include "placement.h"
+#include "x11frame.h"
+
+class QWidget;
+
+namespace Platform {
+
+// Puts a top-level window at its outer bounds, in the window system's pixels, and then
+// lets it go: the one owner of the window's place, of the question asked about its
+// frame and of the stand-in asked about in its place.
+class Placer : public QObject
+{
+public:
+    explicit Placer(QWidget *window);
+    ~Placer() override;
+
+    void takeFrameQuestion(std::unique_ptr<X11::FrameQuestion> question);
+
+    // The outer bounds: those set while the window was never shown, else where the
+    // window system has the window now.
+    QRect outerBounds() const;
+    void setOuterBounds(const QRect &bounds);
+
+    // Just before the first map: the frame answer, the bounds within reach, the request.
+    void placeBeforeFirstMap();
+    // Qt has just told the window manager its size steps on the way to the map.
+    void afterMapRequest();
+    // An event from the window system, as Qt hands it to nativeEvent().
+    void notice(const void *xcbEvent);
+
+    Placement::Step step() const { return m_loop.step(); }
+
+private:
+    void ask(const QRect &client);
+    void look(bool settled);
+    QList<Placement::Screen> screens() const;
+    qreal scale() const;
+    QRect fromQt() const;
+    QMargins qtFrame() const;
+    void setQtGeometry(const QRect &client);
+
+    QWidget *m_window;
+    Placement::Loop m_loop;
+    // The bounds while the window was never shown.
+    QRect m_bounds;
+    std::unique_ptr<X11::FrameQuestion> m_question;
+    std::optional<X11::Window> m_x11;
+    Placement::FrameSource m_frameSource = Placement::FrameSource::None;
+    // A look is due once the notices that came together have all been handled.
+    bool m_lookDue = false;
+    // How long the window manager may take to answer a request.
+    QTimer m_answerTimer;
+    QTimer m_settleTimer;
+};
+
+} // namespace Platform
