@@ -5,7 +5,6 @@
 #include "placement.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 namespace Platform::Placement {
@@ -42,7 +41,7 @@ constexpr int SizeMax = 32767;
 
 int scaled(int value, qreal factor)
 {
-    return int(std::lround(value * factor));
+    return qRound(value * factor);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -36,15 +37,8 @@ Placement::Screen screenOf(const QScreen *screen)
 } // namespace
 
 Placer::Placer(QWidget *window)
-    : QObject(window)
-    , m_window(window)
+    : m_window(window)
 {
-    m_answerTimer.setSingleShot(true);
-    m_answerTimer.setInterval(RequestAnswerWait);
-    connect(&m_answerTimer, &QTimer::timeout, this, [this] { m_loop.timedOut(); });
-    m_settleTimer.setSingleShot(true);
-    m_settleTimer.setInterval(SettleWait);
-    connect(&m_settleTimer, &QTimer::timeout, this, [this] { look(true); });
 }
 
 Placer::~Placer() = default;
@@ -165,11 +159,31 @@ void Placer::notice(const void *xcbEvent)
     const Step step = m_loop.step();
     if (step != Step::Mapping && step != Step::Correcting && step != Step::InPlace)
         return;
-    m_settleTimer.stop();
+    stop(m_settleTimer);
     // One look for the notices that came together: the window manager's steps in
     // answer to one request arrive at once, and a look between them would see half.
+    // The window is the context: the placer goes with it.
     if (!std::exchange(m_lookDue, true))
-        QMetaObject::invokeMethod(this, [this] { look(false); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(m_window, [this] { look(false); }, Qt::QueuedConnection);
+}
+
+void Placer::start(unsigned &timer, std::chrono::milliseconds wait, void (Placer::*what)())
+{
+    const unsigned started = ++timer;
+    QTimer::singleShot(wait, m_window, [this, &timer, started, what] {
+        if (timer == started)
+            (this->*what)();
+    });
+}
+
+void Placer::answerTimedOut()
+{
+    m_loop.timedOut();
+}
+
+void Placer::settled()
+{
+    look(true);
 }
 
 void Placer::look(bool settled)
@@ -181,14 +195,14 @@ void Placer::look(bool settled)
     if (request)
         ask(*request);
     if (m_loop.waitsToSettle())
-        m_settleTimer.start();
+        start(m_settleTimer, SettleWait, &Placer::settled);
     if (m_loop.step() != Step::Correcting)
-        m_answerTimer.stop();
+        stop(m_answerTimer);
 }
 
 void Placer::ask(const QRect &client)
 {
-    m_answerTimer.start();
+    start(m_answerTimer, RequestAnswerWait, &Placer::answerTimedOut);
     // Where the window manager read Qt's size steps late, ours again first.
     if (scale() != 1.0)
         m_x11->allowEverySize(client);

@@ -4,10 +4,9 @@
 
 #pragma once
 
-#include <QObject>
 #include <QRect>
-#include <QTimer>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -21,11 +20,13 @@ namespace Platform {
 // Puts a top-level window at its outer bounds, in the window system's pixels, and then
 // lets it go: the one owner of the window's place, of the question asked about its
 // frame and of the stand-in asked about in its place.
-class Placer : public QObject
+class Placer
 {
 public:
     explicit Placer(QWidget *window);
-    ~Placer() override;
+    ~Placer();
+    Placer(const Placer &) = delete;
+    Placer &operator=(const Placer &) = delete;
 
     void takeFrameQuestion(std::unique_ptr<X11::FrameQuestion> question);
 
@@ -46,6 +47,11 @@ public:
 private:
     void ask(const QRect &client);
     void look(bool settled);
+    // Runs `what` after `wait` unless `timer` is started or stopped again meanwhile.
+    void start(unsigned &timer, std::chrono::milliseconds wait, void (Placer::*what)());
+    static void stop(unsigned &timer) { ++timer; }
+    void answerTimedOut();
+    void settled();
     QList<Placement::Screen> screens() const;
     qreal scale() const;
     QRect fromQt() const;
@@ -61,9 +67,10 @@ private:
     Placement::FrameSource m_frameSource = Placement::FrameSource::None;
     // A look is due once the notices that came together have all been handled.
     bool m_lookDue = false;
-    // How long the window manager may take to answer a request.
-    QTimer m_answerTimer;
-    QTimer m_settleTimer;
+    // How long the window manager may take to answer a request, and the wait for it
+    // to settle: each the count of its starts and stops.
+    unsigned m_answerTimer = 0;
+    unsigned m_settleTimer = 0;
 };
 
 } // namespace Platform

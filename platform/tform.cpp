@@ -41,7 +41,7 @@ QAccessibleInterface *formAccessible(const QString &className, QObject *object)
 
 TForm::TForm(QWidget *parent)
     : QWidget(parent, Qt::Window)
-    , m_placer(new Placer(this))
+    , m_placer(std::make_unique<Placer>(this))
 {
     setFont(designFont());
     setBackgroundRole(QPalette::Button);

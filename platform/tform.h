@@ -90,7 +90,7 @@ private:
     void setDesignedHeight(int height);
     int designedToWindowSystem(int value) const;
 
-    Placer *m_placer;
+    std::unique_ptr<Placer> m_placer;
     // Read once as a close begins, for its handler.
     std::optional<QRect> m_closingBounds;
     bool m_handlerFailed = false;
