@@ -193,10 +193,17 @@ std::optional<QRect> Loop::seen(const Seen &now)
     if (m_step == Step::InPlace) {
         if (outer == m_bounds)
             return std::nullopt;
-        // The client where it was and a frame told anew: the window manager still frames
-        // it. Anything else is a move, and it stays.
-        if (client != m_inPlaceClient || frame == m_inPlaceFrame) {
-            m_step = Step::Released;
+        // A frame told anew around the client where it was, or moved along to keep the
+        // frame's corner where the window was: the window manager still frames it.
+        // Anything else is a move, and it stays.
+        const bool framedLate = frame != m_inPlaceFrame
+            && (client == m_inPlaceClient || outer.topLeft() == m_inPlaceClient.marginsAdded(m_inPlaceFrame).topLeft());
+        if (!framedLate) {
+            // A window manager may move the client on its way to telling the frame.
+            if (now.settled)
+                m_step = Step::Released;
+            else
+                m_waitsToSettle = true;
             return std::nullopt;
         }
     } else if (outer == m_bounds) {

@@ -28,6 +28,9 @@ constexpr std::chrono::milliseconds RequestAnswerWait(500);
 // How long the window stays as it is before a difference counts as the window manager's
 // last word rather than a step on its way.
 constexpr std::chrono::milliseconds SettleWait(10);
+// The same before a change found once in place counts as a move that stays: nothing moves
+// meanwhile, and a window manager may take its time to tell the frame that goes with it.
+constexpr std::chrono::milliseconds SettleInPlaceWait(100);
 
 Placement::Screen screenOf(const QScreen *screen)
 {
@@ -195,7 +198,7 @@ void Placer::look(bool settled)
     if (request)
         ask(*request);
     if (m_loop.waitsToSettle())
-        start(m_settleTimer, SettleWait, &Placer::settled);
+        start(m_settleTimer, m_loop.step() == Step::InPlace ? SettleInPlaceWait : SettleWait, &Placer::settled);
     if (m_loop.step() != Step::Correcting)
         stop(m_answerTimer);
 }

@@ -460,12 +460,26 @@ void TestPlacement::loopSteps_data()
                                  { .seen = InPlace, .step = Step::InPlace } } };
     QTest::newRow("moved once in place stays")
         << StepsRow { .looks = { { .seen = InPlace, .step = Step::InPlace },
-                                 { .seen = movedShown, .step = Step::Released },
+                                 { .seen = movedShown, .step = Step::InPlace },
+                                 { .seen = { .frame = OpenboxFrame, .client = moved, .viewable = true, .settled = true },
+                                   .step = Step::Released },
                                  { .seen = InPlace, .step = Step::Released } } };
     QTest::newRow("a pixel narrower from outside once in place stays")
         << StepsRow { .looks = { { .seen = InPlace, .step = Step::InPlace },
-                                 { .seen = { .frame = OpenboxFrame, .client = narrower, .viewable = true },
+                                 { .seen = { .frame = OpenboxFrame, .client = narrower, .viewable = true,
+                                             .settled = true },
                                    .step = Step::Released } } };
+    QTest::newRow("the client moved along before the frame is told")
+        << StepsRow { .toldFrame = QMargins(),
+                      .looks = { { .seen = { .frame = QMargins(), .client = Designed, .viewable = true },
+                                   .step = Step::InPlace },
+                                 { .seen = { .frame = QMargins(), .client = Designed.translated(0, 24),
+                                             .viewable = true },
+                                   .step = Step::InPlace },
+                                 { .seen = { .frame = QMargins(0, 24, 0, 5), .client = Designed.translated(0, 24),
+                                             .viewable = true, .settled = true },
+                                   .request = Designed.marginsRemoved(QMargins(0, 24, 0, 5)),
+                                   .step = Step::Correcting } } };
     QTest::newRow("a frame told late, the client where it was put")
         << StepsRow { .toldFrame = QMargins(),
                       .looks = { { .seen = { .frame = QMargins(), .client = Designed, .viewable = true },
@@ -477,9 +491,18 @@ void TestPlacement::loopSteps_data()
                                              .client = Designed.marginsRemoved(QMargins(2, 2, 2, 2)),
                                              .viewable = true },
                                    .step = Step::InPlace } } };
+    QTest::newRow("a frame told late, its corner where the window was")
+        << StepsRow { .toldFrame = QMargins(),
+                      .looks = { { .seen = { .frame = QMargins(), .client = Designed, .viewable = true },
+                                   .step = Step::InPlace },
+                                 { .seen = { .frame = QMargins(0, 24, 0, 5), .client = Designed.translated(0, 24),
+                                             .viewable = true },
+                                   .request = Designed.marginsRemoved(QMargins(0, 24, 0, 5)),
+                                   .step = Step::Correcting } } };
     QTest::newRow("a frame told anew with a move once in place")
         << StepsRow { .looks = { { .seen = InPlace, .step = Step::InPlace },
-                                 { .seen = { .frame = QMargins(), .client = moved, .viewable = true },
+                                 { .seen = { .frame = QMargins(), .client = moved, .viewable = true,
+                                             .settled = true },
                                    .step = Step::Released } } };
 }
 
