@@ -27,6 +27,9 @@ test_packages=(
     # The window managers the outer frame is checked under; kwin draws no frame without
     # a decoration. stress-ng loads the machine beside one of those checks.
     awesome twm kwin-x11 kwin-style-breeze xfwm4 mutter i3-wm fvwm stress-ng
+    wmaker pekwm lwm blackbox sawfish xmonad bspwm
+    # Enlightenment, and eet to write the profile that leaves out its first-run wizard.
+    enlightenment libeet-bin
     # Two monitors, each a screen of its own: Xorg with its dummy driver, and xrandr.
     xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
 )

@@ -236,10 +236,14 @@ class Session:
         raise Error(f"processes of the session at {self._runtime} keep starting: {[t.pid for t in strays]}")
 
     def _start_xvfb(self, screen, dpi):
+        return self._start_server(["Xvfb", "-screen", "0", screen, "-dpi", str(dpi), "-nolisten", "tcp", "-noreset"])
+
+    def _start_server(self, argv, why_not=lambda: ""):
+        """Starts an X server on a free display, which it tells on -displayfd, and returns
+        the display's name; `why_not` says what went wrong where it does not start."""
         read_end, write_end = os.pipe()
         try:
-            self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-dpi", str(dpi),
-                        "-nolisten", "tcp", "-noreset"],
+            self.spawn([argv[0], "-displayfd", str(write_end)] + list(argv[1:]),
                        env={"PATH": os.environ.get("PATH", "/usr/bin:/bin")}, pass_fds=(write_end,))
             os.close(write_end)
             write_end = None
@@ -247,7 +251,7 @@ class Session:
             while not number.endswith(b"\n"):
                 chunk = os.read(read_end, 16)
                 if not chunk:
-                    raise Error("Xvfb did not start")
+                    raise Error(f"{argv[0]} did not start {why_not()}".rstrip())
                 number += chunk
             return ":" + number.decode().strip()
         finally:
@@ -388,6 +392,12 @@ class Session:
             return same
         wait_for(steady, timeout, "the frame to settle", interval=0.15)
         return last[0]
+
+    def client_leader(self, window):
+        """The window's WM_CLIENT_LEADER (ICCCM 5.1), or None."""
+        out = self.output("xprop", "-id", str(window), "WM_CLIENT_LEADER", check=False)
+        match = re.search(r"window id # (0x[0-9a-f]+)", out)
+        return int(match.group(1), 16) if match else None
 
     def title(self, window):
         return self.xdotool("getwindowname", window).rstrip("\n")
@@ -618,17 +628,28 @@ WINDOW_MANAGERS = {
     "mutter": ["mutter", "--x11", "--replace", "--sm-disable"],
     "fvwm": ["fvwm", "-f", os.path.join(_E2E, "wm", "fvwm.config")],
     "i3": ["i3", "-c", os.path.join(_E2E, "wm", "i3.config")],
+    "wmaker": ["wmaker", "--no-dock", "--no-clip"],
+    "pekwm": ["pekwm"],
+    "lwm": ["lwm"],
+    "blackbox": ["blackbox"],
+    "sawfish": ["sawfish"],
+    "xmonad": ["xmonad"],
+    "bspwm": ["bspwm"],
+    "enlightenment": ["sh", os.path.join(_E2E, "wm", "enlightenment.sh")],
 }
 # Those that talk to a session bus of their own.
-_NEEDS_BUS = {"kwin_x11", "mutter", "xfwm4"}
+_NEEDS_BUS = {"kwin_x11", "mutter", "xfwm4", "enlightenment"}
 # Files from wm/ put into the session's home before a window manager starts, where the
 # packaged set-up would open windows of its own: fluxbox's style sets a wallpaper, and
-# where that fails, fbsetbg says so in a window that takes the focus whenever it comes.
-_HOME_FILES = {"fluxbox": {"fluxbox.overlay": ".fluxbox/overlay"}}
+# where that fails, fbsetbg says so in a window that takes the focus whenever it comes;
+# blackbox has no option to leave out its toolbar.
+_HOME_FILES = {"fluxbox": {"fluxbox.overlay": ".fluxbox/overlay"},
+               "blackbox": {"blackbox.rc": ".blackboxrc"}}
 
 
-def start_wm(session, wm):
-    """Starts a window manager on the session's display and waits until it manages windows.
+def start_wm(session, wm, proc=None):
+    """Starts a window manager on the session's display and waits until it manages windows;
+    given `proc`, one that the session has started in its own way (a compositor), only waits.
 
     The sign is the one every window manager gives, whatever it has installed beside it: it
     holds the root's SubstructureRedirect, and a window mapped after that is shown with the
@@ -636,19 +657,20 @@ def start_wm(session, wm):
     map request does. What a window manager sets on the root comes earlier in its start-up
     (openbox names its check window before it reads its configuration), or never: fluxbox
     sets _NET_ACTIVE_WINDOW only once some window takes the focus."""
-    bus = {}
-    if wm in _NEEDS_BUS:
-        # A bus of the session's own, so that it ends by its id with the session; the one
-        # that dbus-run-session starts outlives it when it is ended by a signal.
-        path = os.path.join(session.env["XDG_RUNTIME_DIR"], "wm-bus")
-        session.spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--address=unix:path={path}"])
-        wait_for(lambda: os.path.exists(path), WM_TIMEOUT, f"the bus of {wm}")
-        bus = {"DBUS_SESSION_BUS_ADDRESS": f"unix:path={path}"}
-    for source, target in _HOME_FILES.get(wm, {}).items():
-        target = os.path.join(session.home, target)
-        os.makedirs(os.path.dirname(target), exist_ok=True)
-        shutil.copyfile(os.path.join(_E2E, "wm", source), target)
-    proc = session.spawn(list(WINDOW_MANAGERS[wm]), extra_env=bus)
+    if proc is None:
+        bus = {}
+        if wm in _NEEDS_BUS:
+            # A bus of the session's own, so that it ends by its id with the session; the one
+            # that dbus-run-session starts outlives it when it is ended by a signal.
+            path = os.path.join(session.env["XDG_RUNTIME_DIR"], "wm-bus")
+            session.spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--address=unix:path={path}"])
+            wait_for(lambda: os.path.exists(path), WM_TIMEOUT, f"the bus of {wm}")
+            bus = {"DBUS_SESSION_BUS_ADDRESS": f"unix:path={path}"}
+        for source, target in _HOME_FILES.get(wm, {}).items():
+            target = os.path.join(session.home, target)
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            shutil.copyfile(os.path.join(_E2E, "wm", source), target)
+        proc = session.spawn(list(WINDOW_MANAGERS[wm]), extra_env=bus)
 
     def running(check):
         if proc.poll() is not None:

@@ -95,12 +95,14 @@ class FrameTest(FrameChecks, unittest.TestCase):
     """The three programs and placekeeper's round trips under one window manager."""
     wm = None
     loaded = False
+    # What starts the X server and the window manager: a compositor's session, say.
+    session_class = harness.Session
 
     @classmethod
     def setUpClass(cls):
         if cls is FrameTest:
             raise unittest.SkipTest("the window manager classes run these")
-        cls.session = harness.Session(cls.wm)
+        cls.session = cls.session_class(cls.wm)
         if cls.loaded:
             try:
                 cores = len(os.sched_getaffinity(0))
@@ -139,9 +141,12 @@ class FrameTest(FrameChecks, unittest.TestCase):
         """The window manager is asked about the frame before the form exists, about a
         stand-in of the program's class that is never mapped and goes once the window is."""
         proc, window = self.start(placekeeper, self.make_dir())
+        # Window Maker gives Qt's group leader the class of its group, for the application's icon.
+        leader = self.session.client_leader(window)
+
         def own_class():
             out = self.session.run("xdotool", "search", "--classname", "^placekeeper$", check=False).decode()
-            return [int(w) for w in out.split()] == [window]
+            return [int(w) for w in out.split() if int(w) != leader] == [window]
         harness.wait_for(own_class, SETTLE_TIMEOUT, "only the window of placekeeper's class")
         self.assertEqual(self.session.windows(pid=proc.pid), [window])
         self.close(proc, window)
@@ -206,6 +211,45 @@ class Fvwm(FrameTest):
 
 class I3(FrameTest):
     wm = "i3"
+    tiling = True
+
+
+class WindowMaker(FrameTest):
+    """Tells its frame only once the window is mapped, and gives the program's group
+    leader the window's class, for its application icon."""
+    wm = "wmaker"
+
+
+class Pekwm(FrameTest):
+    wm = "pekwm"
+
+
+class Lwm(FrameTest):
+    wm = "lwm"
+
+
+class Blackbox(FrameTest):
+    wm = "blackbox"
+
+
+class Sawfish(FrameTest):
+    wm = "sawfish"
+
+
+class Enlightenment(FrameTest):
+    """Draws its frames in its compositor: the window that holds the client is the
+    client's size."""
+    wm = "enlightenment"
+    frame_window_is_outer = False
+
+
+class Xmonad(FrameTest):
+    wm = "xmonad"
+    tiling = True
+
+
+class Bspwm(FrameTest):
+    wm = "bspwm"
     tiling = True
 
 

@@ -98,26 +98,10 @@ class Session(harness.Session):
         with open(path, "w") as f:
             f.write(config(self.monitors))
         log = os.path.join(self.tmp.name, "Xorg.log")
-        read_end, write_end = os.pipe()
-        try:
-            # The dummy driver asks for no console, so that the server opens no VT; it is
-            # told to switch none either way, as there may be no /dev/tty0 to switch with.
-            self.spawn(["Xorg", "-displayfd", str(write_end), "-config", path, "-logfile", log,
-                        "-dpi", str(dpi), "-nolisten", "tcp", "-noreset", "-novtswitch", "-sharevts"],
-                       env={"PATH": os.environ.get("PATH", "/usr/bin:/bin")}, pass_fds=(write_end,))
-            os.close(write_end)
-            write_end = None
-            number = b""
-            while not number.endswith(b"\n"):
-                chunk = os.read(read_end, 16)
-                if not chunk:
-                    raise harness.Error(f"Xorg did not start: {errors(log)}")
-                number += chunk
-        finally:
-            os.close(read_end)
-            if write_end is not None:
-                os.close(write_end)
-        display = ":" + number.decode().strip()
+        # The dummy driver asks for no console, so that the server opens no VT; it is
+        # told to switch none either way, as there may be no /dev/tty0 to switch with.
+        display = self._start_server(["Xorg", "-config", path, "-logfile", log, "-dpi", str(dpi), "-nolisten", "tcp",
+                                      "-noreset", "-novtswitch", "-sharevts"], lambda: errors(log))
         shown = listed_monitors(self, display)
         if shown != self.monitors:
             raise harness.Error(f"Xorg on {display} shows the monitors {shown}, not {self.monitors}: {errors(log)}")
