@@ -3,10 +3,11 @@
 
 # A program made of one form module: the module (its window, form description and
 # handlers, plus any sources of its own) as a static library that the tests link, and a
-# thin executable over it, with the program's icon (data/icons/<program>.svg) compiled in
-# as :/icon/<program>.svg.
+# thin executable over it, with the program's icon (data/icons/<program>.svg) compiled in,
+# drawn at each of PROGRAM_ICON_SIDES as :/icon/<program>-<side>.png.
 #
 #   add_form_program(NAME SOURCES file...)
+#   add_program_icon(TARGET ICON)
 
 # At every start the dynamic linker binds each symbol the executable takes from a
 # library (the hardened build binds all of them at load), and it looks every symbol
@@ -23,6 +24,35 @@ target_link_options(program_linking INTERFACE LINKER:--gc-sections)
 target_compile_options(program_linking INTERFACE
     -ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
 
+# The sizes X11 takes a window's icon at, as the programs draw it (WindowIconSides in
+# platform/tapplication.cpp).
+set(PROGRAM_ICON_SIDES 16 32 64 128)
+find_program(RSVG_CONVERT rsvg-convert REQUIRED)
+
+# Draws data/icons/<icon>.svg at each of PROGRAM_ICON_SIDES into <icon>-<side>.png, and
+# compiles those into the target under :/icon/. Drawn here, an icon shown at these sizes
+# needs no SVG renderer in the program. The target's PROGRAM_ICON_DIR holds the PNGs.
+function(add_program_icon target icon)
+    set(svg ${PROJECT_SOURCE_DIR}/data/icons/${icon}.svg)
+    set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_icon)
+    file(MAKE_DIRECTORY ${dir})
+    set(pngs)
+    foreach(side IN LISTS PROGRAM_ICON_SIDES)
+        set(png ${dir}/${icon}-${side}.png)
+        # librsvg writes no time into a PNG, so the same SVG gives the same bytes.
+        add_custom_command(OUTPUT ${png}
+            COMMAND ${RSVG_CONVERT} --width ${side} --height ${side} --output ${png} ${svg}
+            DEPENDS ${svg} VERBATIM)
+        list(APPEND pngs ${png})
+    endforeach()
+    # rcc's first format records no modification times, so the program does not change with
+    # the time the icon was drawn. It has no mark for zstd, which a QtCore without it would
+    # then misread; zlib it reads everywhere.
+    qt_add_resources(${target} icon PREFIX /icon BASE ${dir} FILES ${pngs}
+                     OPTIONS --format-version 1 --no-zstd)
+    set_target_properties(${target} PROPERTIES PROGRAM_ICON_DIR ${dir})
+endfunction()
+
 function(add_form_program program)
     cmake_parse_arguments(PARSE_ARGV 1 FORM "" "" "SOURCES")
     set(module ${program}_module)
@@ -36,11 +66,6 @@ function(add_form_program program)
 
     qt_add_executable(${program} main.cpp)
     target_link_libraries(${program} PRIVATE Qt6::Widgets ${module} hardening program_linking)
-    # rcc's first format records no modification times, so the program does not change with
-    # the time the icon was checked out. It has no mark for zstd, which a QtCore without it
-    # would then misread; zlib it reads everywhere.
-    qt_add_resources(${program} icon PREFIX /icon BASE ${PROJECT_SOURCE_DIR}/data/icons
-                     FILES ${PROJECT_SOURCE_DIR}/data/icons/${program}.svg
-                     OPTIONS --format-version 1 --no-zstd)
+    add_program_icon(${program} ${program})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endfunction()

@@ -21,7 +21,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 # The libraries come from dpkg-shlibdeps; the designed font is a file Qt looks up by
-# name, and the SVG plugins that draw the window icons are loaded by Qt, which no
+# name, and the SVG plugins that draw a theme's scalable icons are loaded by Qt, which no
 # library dependency brings. They have a package of their own since qt6-svg 6.7.2-5
 # (Debian 13), which breaks the libqt6svg6 before it that held them (Debian 12).
 # Qt's translations put its own texts in the user's language.

@@ -8,6 +8,7 @@
 #include <QFocusEvent>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QImageReader>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QLocale>
@@ -79,15 +80,33 @@ protected:
 
 private:
     // X11 takes a window's icon as images of fixed sizes, one for each size the icon lists.
-    // An SVG lists none, and Qt then draws these four; a theme's scalable icon lists the
-    // one nominal size of its folder (128 in hicolor). So both are drawn at these.
+    // A theme's scalable icon lists the one nominal size of its folder (128 in hicolor), so
+    // every icon is drawn at these. The build draws the compiled-in icon at each of them
+    // (PROGRAM_ICON_SIDES in cmake/FormProgram.cmake), so that showing it loads no QtSvg.
     static constexpr int WindowIconSides[] = { 16, 32, 64, 128 };
+
+    // The compiled-in icon, so that a build that is not installed shows it too. Qt's image
+    // reader, left to find out a format, first asks every image plugin whether it reads the
+    // file, and so loads them all, QtSvg's among them; told the format and not to look
+    // further, it takes its own PNG reader.
+    QIcon compiledIn() const
+    {
+        QIcon icon;
+        for (const int side : WindowIconSides) {
+            QImageReader reader(QStringLiteral(":/icon/%1-%2.png").arg(m_name).arg(side), "png");
+            reader.setAutoDetectImageFormat(false);
+            icon.addPixmap(QPixmap::fromImage(reader.read()));
+        }
+        return icon;
+    }
 
     void apply()
     {
-        // The compiled-in icon, so that a build that is not installed shows it too.
-        const QIcon fallback(QStringLiteral(":/icon/%1.svg").arg(m_name));
-        const QIcon source = QIcon::fromTheme(m_name, fallback);
+        // The theme's icon wins; the compiled-in one is read only where the theme has none,
+        // by QIcon::fromTheme's own test for its fallback.
+        QIcon source = QIcon::fromTheme(m_name);
+        if (source.isNull() || source.availableSizes().isEmpty())
+            source = compiledIn();
         // At a scale of one; on a scaled screen Qt takes each size from the nearest image.
         QIcon windowIcon;
         for (const int side : WindowIconSides)

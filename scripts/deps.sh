@@ -10,6 +10,8 @@ build_packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
     libbenchmark-dev
     fonts-liberation2 libqt6svg6 qt6-translations-l10n
+    # Draws the window icons at their fixed sizes from the scalable one.
+    librsvg2-bin
     dpkg-dev file
 )
 # Wanted where the release has them: since qt6-svg 6.7.2-5 (Debian 13) the SVG plugins
@@ -23,13 +25,15 @@ test_packages=(
     # insensitive ones through FUSE, and xfs for its project ids.
     exfat-fuse exfatprogs fusefat dosfstools xfsprogs
     dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi
-    lintian devscripts appstream reuse man-db librsvg2-bin locales valgrind
+    lintian devscripts appstream reuse man-db locales valgrind
     # The window managers the outer frame is checked under; kwin draws no frame without
     # a decoration. stress-ng loads the machine beside one of those checks.
     awesome twm kwin-x11 kwin-style-breeze xfwm4 mutter i3-wm fvwm stress-ng
     wmaker pekwm lwm blackbox sawfish xmonad bspwm
     # Enlightenment, and eet to write the profile that leaves out its first-run wizard.
     enlightenment libeet-bin
+    # Wayland compositors, the programs on their XWayland.
+    kwin-wayland xwayland
     # Two monitors, each a screen of its own: Xorg with its dummy driver, and xrandr.
     xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
 )

@@ -24,8 +24,8 @@ using Platform::TForm;
 namespace {
 
 const QString DesktopName = QStringLiteral("sizeprobe");
-const QString IconResource = QStringLiteral(":/icon/sizeprobe.svg");
 constexpr int IconSize = 32;
+const QString IconResource = QStringLiteral(":/icon/sizeprobe-%1.png").arg(IconSize);
 
 struct LanguagesRow
 {

@@ -11,6 +11,7 @@ import gzip
 import json
 import os
 import re
+import struct
 import subprocess
 import tempfile
 import unittest
@@ -20,14 +21,17 @@ import harness
 from programs import ICON_SIZES
 
 SVG_NAMESPACE = "{http://www.w3.org/2000/svg}"
+# A PNG's signature, then its first chunk's length and type (IHDR), then its width and height.
+PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
+PNG_HEADER = struct.Struct(">8sI4sII")
 XML_LANG = "{http://www.w3.org/XML/1998/namespace}lang"
 # Named here on top of what dpkg-shlibdeps finds: a look-up can miss a library, and the
 # font is a file that no library brings. A library is known by the package that the
 # installed shlibs name for it (libqt6core6 on Debian 12, libqt6core6t64 on 13).
 REQUIRED_LIBRARIES = (("libQt6Widgets", "6"), ("libQt6Gui", "6"), ("libQt6Core", "6"))
 REQUIRED_DEPENDENCIES = ("fonts-liberation2",)
-# Qt loads the SVG plugins that draw the icons, which no library brings either; which
-# package holds them differs between the releases.
+# Qt loads the SVG plugins that draw an icon theme's scalable icons, which no library
+# brings either; which package holds them differs between the releases.
 SVG_PLUGINS = ("qt6/plugins/iconengines/libqsvgicon.so", "qt6/plugins/imageformats/libqsvg.so")
 RECOMMENDED = ("qt6-translations-l10n",)
 PACKAGE = "window-trio"
@@ -141,12 +145,18 @@ def files_under(root):
     return found
 
 
+def fixed_icon(program, side):
+    """Where the icon theme looks for the program's icon drawn at side × side."""
+    return f"share/icons/hicolor/{side}x{side}/apps/{program}.png"
+
+
 def expected_files(programs):
     files = set(DOCS)
     for program, _, appstream_id in programs:
         files |= {f"bin/{program}", f"share/applications/{program}.desktop",
                   f"share/icons/hicolor/scalable/apps/{program}.svg", f"share/man/man1/{program}.1.gz",
                   f"share/metainfo/{appstream_id}.metainfo.xml"}
+        files |= {fixed_icon(program, side) for side in ICON_SIZES}
     return files
 
 
@@ -167,6 +177,8 @@ class Checks:
                 self.assertTrue(os.access(os.path.join(prefix, "bin", program), os.X_OK))
                 self.check_entry(os.path.join(prefix, "share/applications", f"{program}.desktop"), program)
                 self.check_icon(os.path.join(prefix, "share/icons/hicolor/scalable/apps", f"{program}.svg"))
+                for side in ICON_SIZES:
+                    self.check_fixed_icon(os.path.join(prefix, fixed_icon(program, side)), side)
                 self.check_metainfo(os.path.join(prefix, "share/metainfo", f"{appstream_id}.metainfo.xml"),
                                     program, appstream_id)
                 self.check_manual(os.path.join(prefix, "share/man/man1", f"{program}.1.gz"), program)
@@ -246,6 +258,12 @@ class Checks:
         root = ElementTree.parse(path).getroot()
         self.assertEqual(root.tag, f"{SVG_NAMESPACE}svg")
         self.assertTrue(root.get("viewBox"), "a scalable icon has a view box")
+
+    def check_fixed_icon(self, path, side):
+        with open(path, "rb") as f:
+            signature, _, chunk, width, height = PNG_HEADER.unpack(f.read(PNG_HEADER.size))
+        self.assertEqual((signature, chunk), (PNG_SIGNATURE, b"IHDR"), path)
+        self.assertEqual((width, height), (side, side), path)
 
     def check_windows(self, bindir, programs):
         # The icon theme searched as on a desktop that installed this tree.

@@ -18,10 +18,14 @@ from programs import ICON_SIZES, placekeeper, sizeprobe
 
 ICONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data", "icons")
 PROGRAMS = {"sizeprobe": sizeprobe.CAPTION, "huepicker": "Form1", "placekeeper": placekeeper.CAPTION}
-# Qt draws the icon with its own SVG renderer, the test with librsvg: the same picture
-# differs by up to 6 levels of 255 on average (at 16 pixels), another program's by 55 or more.
+# The compiled-in icon is drawn by librsvg in the build, as the test draws it; a theme's SVG
+# Qt draws with its own renderer: the same picture then differs by up to 6 levels of 255 on
+# average (at 16 pixels), another program's by 55 or more.
 SAME_IMAGE = 10.0
 OTHER_IMAGE = 30.0
+# What draws SVG in Qt: the library and its plugins. The compiled-in icon, drawn at the
+# window's sizes by the build, needs none of them.
+SVG_LIBRARY = re.compile(r"/libQt6Svg\.so|/libqsvg[^/]*\.so$")
 RUSSIAN = {"LANG": "ru_RU.UTF-8", "LC_ALL": "ru_RU.UTF-8"}
 
 
@@ -35,6 +39,13 @@ def rendered(svg, size):
     return [(raw[i + 3], raw[i], raw[i + 1], raw[i + 2]) for i in range(0, len(raw), 4)]
 
 
+def mapped_files(pid):
+    """The paths of the files mapped into the process."""
+    with open(f"/proc/{pid}/maps", encoding="utf-8") as f:
+        # Address, permissions, offset, device, inode, then the path, where there is one.
+        return {fields[5] for fields in (line.split(maxsplit=5) for line in f) if len(fields) == 6}
+
+
 def difference(one, other):
     """Mean difference per channel, colours weighed by their opacity."""
     def premultiplied(pixel):
@@ -46,7 +57,8 @@ def difference(one, other):
 
 class Icon(unittest.TestCase):
     def shown_icons(self, session, program, svg, extra_env=None):
-        """The window's icon once it is `svg`'s picture, or as it is when that never comes."""
+        """The window's icon once it is `svg`'s picture, or as it is when that never comes,
+        and the files then mapped into the program."""
         proc = session.start(harness.program(program), cwd=session.home, extra_env=extra_env)
         window = session.wait_window(PROGRAMS[program], pid=proc.pid)
         pictures = {}
@@ -63,8 +75,9 @@ class Icon(unittest.TestCase):
             icons = harness.wait_for(drawn, harness.WINDOW_TIMEOUT, f"the icon of {program}")
         except harness.Error:
             icons = session.window_icons(window)
+        files = mapped_files(proc.pid)
         session.end(proc)
-        return icons
+        return icons, files
 
     def assertShows(self, icons, svg, others):
         self.assertTrue(icons)
@@ -80,11 +93,12 @@ class Icon(unittest.TestCase):
             for program in PROGRAMS:
                 with self.subTest(program=program):
                     svg = os.path.join(ICONS, f"{program}.svg")
-                    icons = self.shown_icons(session, program, svg)
+                    icons, files = self.shown_icons(session, program, svg)
                     # At the sizes a panel and a task switcher ask for.
                     self.assertEqual({w for w, _ in icons}, ICON_SIZES)
                     self.assertShows(icons, svg,
                                      [os.path.join(ICONS, f"{p}.svg") for p in PROGRAMS if p != program])
+                    self.assertEqual({f for f in files if SVG_LIBRARY.search(f)}, set())
 
     def test_the_themes_icon_wins(self):
         with harness.Session(wm="openbox") as session:
@@ -94,7 +108,7 @@ class Icon(unittest.TestCase):
             os.makedirs(apps)
             shutil.copy(os.path.join(ICONS, "huepicker.svg"), os.path.join(apps, "sizeprobe.svg"))
             drawn = os.path.join(ICONS, "huepicker.svg")
-            icons = self.shown_icons(session, "sizeprobe", drawn, extra_env={"XDG_DATA_DIRS": f"{share}:/usr/share"})
+            icons, _ = self.shown_icons(session, "sizeprobe", drawn, extra_env={"XDG_DATA_DIRS": f"{share}:/usr/share"})
             self.assertEqual({w for w, _ in icons}, ICON_SIZES)
             self.assertShows(icons, drawn, [os.path.join(ICONS, "sizeprobe.svg")])
 
