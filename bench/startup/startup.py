@@ -32,6 +32,7 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
+import compositor  # noqa: E402
 import harness  # noqa: E402
 import programs  # noqa: E402
 
@@ -44,6 +45,13 @@ MEMORY_MARGIN = 0.10
 # more than this over openbox.
 UNANSWERED_WM = "fluxbox"
 UNANSWERED_MARGIN_MS = 10
+
+
+def session_for(wm):
+    """A private X server and `wm` on it, or a Wayland compositor and its XWayland."""
+    if wm in compositor.COMPOSITORS:
+        return compositor.Session(wm)
+    return harness.Session(wm=wm)
 
 
 def clock(session, mapclock, program, settle_ms, outer=None):
@@ -125,7 +133,7 @@ def measure_base(manifest, runs, settle_ms):
 def measure_beside_base(manifest, wm, runs, settle_ms):
     """{program: figures} under `wm`, each program beside itself under openbox."""
     results = {}
-    with harness.Session(wm=wm) as session, harness.Session(wm=BASE_WM) as base:
+    with session_for(wm) as session, harness.Session(wm=BASE_WM) as base:
         for entry in manifest["programs"]:
             outer = getattr(programs, entry["name"]).FRAME
             samples = rounds(runs, {
