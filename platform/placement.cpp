@@ -248,7 +248,7 @@ std::optional<QRect> Loop::ask(const QRect &request, const QRect &outer)
 }
 void Loop::timedOut()
 {
-    if (m_step == Step::Correcting)
+    if (m_step != Step::Unplaced)
         m_step = Step::Released;
 }
 

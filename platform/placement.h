@@ -126,7 +126,7 @@ public:
     // The last look found the window elsewhere with the frame allowed for: it is to be
     // looked at again once settled.
     bool waitsToSettle() const { return m_waitsToSettle; }
-    // No answer came in time: whatever the window manager did is its choice.
+    // The time for placing is over: whatever the window manager did is its choice.
     void timedOut();
     // Bounds set anew while shown: one placement, then hands off again.
     QRect restart(const QRect &bounds, const QMargins &frame);

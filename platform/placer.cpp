@@ -22,9 +22,10 @@ namespace {
 // the form's own set-up, which the question overlaps. One that lists the request but
 // never answers must not stall start-up; one that answers later is corrected after the map.
 constexpr std::chrono::milliseconds FrameAnswerWait(4);
-// How long a window manager may take to answer a request after the map before its
-// silence counts as its choice; a person cannot take hold of a new window sooner.
-constexpr std::chrono::milliseconds RequestAnswerWait(500);
+// How long the form goes on placing the window once it is shown, and after each request:
+// then whatever the window manager did is its choice, and the window is its user's. A
+// person cannot take hold of a new window sooner.
+constexpr std::chrono::milliseconds PlacingWait(500);
 // How long the window stays as it is before a difference counts as the window manager's
 // last word rather than a step on its way.
 constexpr std::chrono::milliseconds SettleWait(10);
@@ -179,7 +180,7 @@ void Placer::start(unsigned &timer, std::chrono::milliseconds wait, void (Placer
     });
 }
 
-void Placer::answerTimedOut()
+void Placer::placingTimedOut()
 {
     m_loop.timedOut();
 }
@@ -194,18 +195,17 @@ void Placer::look(bool settled)
     m_lookDue = false;
     Placement::Seen seen = m_x11->look(m_frameSource);
     seen.settled = settled;
-    const auto request = m_loop.seen(seen);
-    if (request)
+    if (seen.viewable && !std::exchange(m_shown, true))
+        start(m_placingTimer, PlacingWait, &Placer::placingTimedOut);
+    if (const auto request = m_loop.seen(seen))
         ask(*request);
     if (m_loop.waitsToSettle())
         start(m_settleTimer, m_loop.step() == Step::InPlace ? SettleInPlaceWait : SettleWait, &Placer::settled);
-    if (m_loop.step() != Step::Correcting)
-        stop(m_answerTimer);
 }
 
 void Placer::ask(const QRect &client)
 {
-    start(m_answerTimer, RequestAnswerWait, &Placer::answerTimedOut);
+    start(m_placingTimer, PlacingWait, &Placer::placingTimedOut);
     // Where the window manager read Qt's size steps late, ours again first.
     if (scale() != 1.0)
         m_x11->allowEverySize(client);

@@ -50,7 +50,7 @@ private:
     // Runs `what` after `wait` unless `timer` is started or stopped again meanwhile.
     void start(unsigned &timer, std::chrono::milliseconds wait, void (Placer::*what)());
     static void stop(unsigned &timer) { ++timer; }
-    void answerTimedOut();
+    void placingTimedOut();
     void settled();
     QList<Placement::Screen> screens() const;
     qreal scale() const;
@@ -67,9 +67,11 @@ private:
     Placement::FrameSource m_frameSource = Placement::FrameSource::None;
     // A look is due once the notices that came together have all been handled.
     bool m_lookDue = false;
-    // How long the window manager may take to answer a request, and the wait for it
-    // to settle: each the count of its starts and stops.
-    unsigned m_answerTimer = 0;
+    // A look has found the window shown.
+    bool m_shown = false;
+    // How long the form goes on placing the window, and the wait for it to settle: each
+    // the count of its starts and stops.
+    unsigned m_placingTimer = 0;
     unsigned m_settleTimer = 0;
 };
 

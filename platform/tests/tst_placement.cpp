@@ -388,7 +388,8 @@ void TestPlacement::loopAgainstWindowManagers()
         QVERIFY(++corrections <= Placement::Loop::Corrections);
     }
     // A window manager that keeps the window where it was says nothing more.
-    loop.timedOut();
+    if (loop.step() == Placement::Step::Correcting)
+        loop.timedOut();
     QCOMPARE(corrections, row.corrections);
     QCOMPARE(int(loop.step()), int(row.step));
     QCOMPARE(outer, row.outer.value_or(row.bounds));
@@ -499,6 +500,13 @@ void TestPlacement::loopSteps_data()
                                              .viewable = true },
                                    .request = Designed.marginsRemoved(QMargins(0, 24, 0, 5)),
                                    .step = Step::Correcting } } };
+    QTest::newRow("in place, and the time for placing over: a frame told later stays")
+        << StepsRow { .toldFrame = QMargins(),
+                      .looks = { { .seen = { .frame = QMargins(), .client = Designed, .viewable = true },
+                                   .step = Step::InPlace },
+                                 { .step = Step::Released, .timedOut = true },
+                                 { .seen = { .frame = QMargins(2, 2, 2, 2), .client = Designed, .viewable = true },
+                                   .step = Step::Released } } };
     QTest::newRow("a frame told anew with a move once in place")
         << StepsRow { .looks = { { .seen = InPlace, .step = Step::InPlace },
                                  { .seen = { .frame = QMargins(), .client = moved, .viewable = true,
