@@ -187,9 +187,14 @@ std::optional<QRect> Loop::seen(const Seen &now)
     const QRect client = *now.client;
     const QMargins frame = *now.frame;
     const QRect outer = client.marginsAdded(frame);
-    // Until the window is shown the window manager may still be placing it.
-    if (m_step == Step::Mapping && !now.viewable)
-        return std::nullopt;
+    // Until the window is shown the window manager may still be placing it; a frame it
+    // tells meanwhile is allowed for at once, before a compositor shows the window.
+    if (m_step == Step::Mapping && !now.viewable) {
+        if (frame == m_frame || outer == m_bounds)
+            return std::nullopt;
+        m_frame = frame;
+        return ask(m_bounds.marginsRemoved(frame).marginsRemoved(m_added), outer);
+    }
     if (m_step == Step::InPlace) {
         if (outer == m_bounds)
             return std::nullopt;

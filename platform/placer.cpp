@@ -157,6 +157,13 @@ void Placer::notice(const void *xcbEvent)
     const X11::Notice notice = m_x11->notice(xcbEvent);
     if (notice == X11::Notice::None)
         return;
+    // Whenever Qt tells its size steps again, on a move to another screen say, they go
+    // again: a size the user or another client asks for stays.
+    if (notice == X11::Notice::SizeHints) {
+        if (scale() != 1.0)
+            m_x11->allowEverySize();
+        return;
+    }
     // Mapped, the window is the window manager's: the question, and its stand-in, go.
     if (notice == X11::Notice::Map)
         m_question.reset();
@@ -164,11 +171,10 @@ void Placer::notice(const void *xcbEvent)
     if (step != Step::Mapping && step != Step::Correcting && step != Step::InPlace)
         return;
     stop(m_settleTimer);
-    // One look for the notices that came together: the window manager's steps in
-    // answer to one request arrive at once, and a look between them would see half.
-    // The window is the context: the placer goes with it.
-    if (!std::exchange(m_lookDue, true))
-        QMetaObject::invokeMethod(m_window, [this] { look(false); }, Qt::QueuedConnection);
+    // At once, before Qt goes on to the events after it: a compositor shows the window
+    // once Qt has painted it after its map, and the request must reach the window
+    // manager before that.
+    look(false);
 }
 
 void Placer::start(unsigned &timer, std::chrono::milliseconds wait, void (Placer::*what)())
@@ -192,7 +198,6 @@ void Placer::settled()
 
 void Placer::look(bool settled)
 {
-    m_lookDue = false;
     Placement::Seen seen = m_x11->look(m_frameSource);
     seen.settled = settled;
     if (seen.viewable && !std::exchange(m_shown, true))

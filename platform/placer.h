@@ -65,8 +65,6 @@ private:
     std::unique_ptr<X11::FrameQuestion> m_question;
     std::optional<X11::Window> m_x11;
     Placement::FrameSource m_frameSource = Placement::FrameSource::None;
-    // A look is due once the notices that came together have all been handled.
-    bool m_lookDue = false;
     // A look has found the window shown.
     bool m_shown = false;
     // How long the form goes on placing the window, and the wait for it to settle: each

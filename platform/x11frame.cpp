@@ -382,8 +382,13 @@ Seen Window::look(FrameSource source) const
         seen.frame = QMargins();
         return seen;
     }
+    // A window manager that tells the frame does so before it shows the window; the
+    // frame window may hold more meanwhile (mutter's invisible borders).
+    if (source == FrameSource::Extents && !seen.viewable)
+        return seen;
     const auto ancestor = topLevelAncestor(c, w);
-    if (!ancestor)
+    // Neither reparented nor shown: no window manager has taken the window on yet.
+    if (!ancestor || (*ancestor == w && !seen.viewable))
         return seen;
     if (const auto outer = RectQuestion(c, *ancestor).read(c, true))
         seen.frame = between(*outer, *seen.client);
@@ -400,7 +405,7 @@ void Window::place(const QRect &client) const
     xcb_flush(m_connection);
 }
 
-void Window::allowEverySize(const QRect &client) const
+void Window::allowEverySize(const std::optional<QRect> &client) const
 {
     xcb_connection_t *c = m_connection;
     auto reply = propertyReply(c, xcb_get_property(c, false, m_window, XCB_ATOM_WM_NORMAL_HINTS,
@@ -409,12 +414,17 @@ void Window::allowEverySize(const QRect &client) const
         return;
     uint32_t hints[SizeHintsLength];
     std::memcpy(hints, xcb_get_property_value(reply.get()), sizeof(hints));
+    const bool steps = hints[SizeHintsFlags] & (ResizeIncrementFlag | BaseSizeFlag);
+    if (!steps && !client)
+        return;
     hints[SizeHintsFlags] &= ~(ResizeIncrementFlag | BaseSizeFlag);
-    // Read by window managers older than ICCCM in place of the window's own geometry.
-    hints[SizeHintsX] = uint32_t(int32_t(client.x()));
-    hints[SizeHintsY] = uint32_t(int32_t(client.y()));
-    hints[SizeHintsWidth] = uint32_t(client.width());
-    hints[SizeHintsHeight] = uint32_t(client.height());
+    if (client) {
+        // Read by window managers older than ICCCM in place of the window's own geometry.
+        hints[SizeHintsX] = uint32_t(int32_t(client->x()));
+        hints[SizeHintsY] = uint32_t(int32_t(client->y()));
+        hints[SizeHintsWidth] = uint32_t(client->width());
+        hints[SizeHintsHeight] = uint32_t(client->height());
+    }
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
                         SizeHintsLength, hints);
     xcb_flush(c);
@@ -426,7 +436,11 @@ Notice Window::notice(const void *xcbEvent) const
     switch (event->response_type & ~0x80) {
     case XCB_PROPERTY_NOTIFY: {
         const auto *notify = static_cast<const xcb_property_notify_event_t *>(xcbEvent);
-        return notify->window == m_window && notify->atom == m_atoms.frameExtents ? Notice::Frame : Notice::None;
+        if (notify->window != m_window)
+            return Notice::None;
+        if (notify->atom == XCB_ATOM_WM_NORMAL_HINTS)
+            return Notice::SizeHints;
+        return notify->atom == m_atoms.frameExtents ? Notice::Frame : Notice::None;
     }
     case XCB_CONFIGURE_NOTIFY:
         return static_cast<const xcb_configure_notify_event_t *>(xcbEvent)->window == m_window ? Notice::Configure

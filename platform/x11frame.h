@@ -79,6 +79,7 @@ enum class Notice {
     Configure,  // moved or resized, by the server or as the window manager's answer
     Frame,      // its frame extents changed, or it was reparented
     Expose,     // shown, and so its frame too
+    SizeHints,  // its WM_NORMAL_HINTS were written
 };
 
 // One top-level window on the program's connection.
@@ -96,8 +97,8 @@ public:
     void place(const QRect &client) const;
     // Qt asks a window manager, at a scale other than 1, to size the window in steps of
     // the scale rounded, which leaves every other size out; this asks for any size again,
-    // and for the client area at `client`.
-    void allowEverySize(const QRect &client) const;
+    // and where given, for the client area at `client`.
+    void allowEverySize(const std::optional<QRect> &client = std::nullopt) const;
     Notice notice(const void *xcbEvent) const;
 
 private:

@@ -436,6 +436,11 @@ void TestPlacement::loopSteps_data()
         << StepsRow { .looks = { { .seen = { .frame = QMargins(0, 0, -315, -242), .client = Designed, .viewable = true },
                                    .step = Step::Mapping },
                                  { .seen = InPlace, .step = Step::InPlace } } };
+    QTest::newRow("a frame told before the window is shown is allowed for at once")
+        << StepsRow { .toldFrame = std::nullopt,
+                      .looks = { { .seen = { .frame = OpenboxFrame, .client = Designed },
+                                   .request = DesignedClient, .step = Step::Correcting },
+                                 { .seen = InPlace, .step = Step::InPlace } } };
     QTest::newRow("elsewhere but not shown: the window manager may still move it")
         << StepsRow { .looks = { { .seen = { .frame = OpenboxFrame, .client = moved }, .step = Step::Mapping },
                                  { .seen = InPlace, .step = Step::InPlace } } };
