@@ -64,6 +64,8 @@ class Session(harness.Session):
 
     def __init__(self, wm, screen=harness.SCREEN, dpi=96):
         self._compositor = None
+        self._bus = None
+        self._log = None
         super().__init__(wm, screen, dpi)
         # The programs choose X11 themselves, as they do on a Wayland desktop.
         del self.env["QT_QPA_PLATFORM"]
@@ -89,6 +91,18 @@ class Session(harness.Session):
     def request_close(self, window):
         with self._inside():
             super().request_close(window)
+
+    def log(self):
+        """What the compositor has printed so far."""
+        with open(self._log, "rb") as f:
+            return f.read().decode(errors="replace")
+
+    def run_kwin_script(self, path):
+        """Loads a KWin script into kwin_wayland and starts it, over the compositor's bus;
+        what it prints comes in log()."""
+        for method, *args in (("loadScript", f"string:{path}"), ("start",)):
+            self.run("dbus-send", f"--bus={self._bus}", "--print-reply", "--dest=org.kde.KWin", "/Scripting",
+                     f"org.kde.kwin.Scripting.{method}", *args)
 
     @contextlib.contextmanager
     def _inside(self):
@@ -123,19 +137,17 @@ class Session(harness.Session):
         bus = os.path.join(self._runtime, "compositor-bus")
         self.spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--address=unix:path={bus}"], env=env)
         harness.wait_for(lambda: os.path.exists(bus), harness.WM_TIMEOUT, f"the bus of {self.wm}")
-        env["DBUS_SESSION_BUS_ADDRESS"] = f"unix:path={bus}"
+        self._bus = env["DBUS_SESSION_BUS_ADDRESS"] = f"unix:path={bus}"
 
         argv = [a.format(width=width, height=height) for a in COMPOSITORS[self.wm]]
         argv[0] = self._executable(argv[0])
-        log_path = os.path.join(self.tmp.name, "compositor.log")
-        with open(log_path, "wb") as log:
+        self._log = os.path.join(self.tmp.name, "compositor.log")
+        with open(self._log, "wb") as log:
             proc = self.spawn(_NAMESPACES + argv, env=env, stdout=log, stderr=subprocess.STDOUT)
 
         def xwayland():
             if proc.poll() is not None:
-                with open(log_path, "rb") as f:
-                    raise harness.Error(f"{self.wm} ended with {proc.returncode}: "
-                                        f"{f.read()[-_LOG_TAIL:].decode(errors='replace')}")
+                raise harness.Error(f"{self.wm} ended with {proc.returncode}: {self.log()[-_LOG_TAIL:]}")
             return next((cmdline for cmdline in map(_argv, harness.children(proc.pid))
                          if cmdline and os.path.basename(cmdline[0]) == "Xwayland"), None)
         server = harness.wait_for(xwayland, harness.WM_TIMEOUT, f"the Xwayland of {self.wm}")
