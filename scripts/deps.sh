@@ -24,7 +24,7 @@ test_packages=(
     # The file systems the file stream and the directory query are checked on: case-
     # insensitive ones through FUSE, and xfs for its project ids.
     exfat-fuse exfatprogs fusefat dosfstools xfsprogs
-    dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi
+    dbus-daemon dbus-bin at-spi2-core gir1.2-atspi-2.0 python3-gi
     lintian devscripts appstream reuse man-db locales valgrind
     # The window managers the outer frame is checked under; kwin draws no frame without
     # a decoration. stress-ng loads the machine beside one of those checks.
