@@ -84,6 +84,9 @@ unshare --mount --propagation private --pid --fork --kill-child bash -c '
     set -e
     root=$1
     shift
+    # The root a mount of its own, as on a booted system: a namespace made inside
+    # (the tests make some) can then change its propagation.
+    mount --bind "$root" "$root"
     mount -t proc proc "$root/proc"
     mount --rbind /sys "$root/sys"
     mount --rbind /dev "$root/dev"
