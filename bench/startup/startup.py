@@ -10,7 +10,8 @@ the resident memory (VmRSS) once it has settled, as medians over a number of run
 program's and its twin's runs taken in turns. Under every other window manager: the
 program's time to map beside its time under openbox, on two X servers side by side, in
 turns, and how long its window showed out of place before the frame came to its designed
-bounds. Each window manager gets one private Xvfb of its own (tests/e2e/harness.py).
+bounds. Each window manager gets one private Xvfb of its own (tests/e2e/harness.py), each
+Wayland compositor its own XWayland (tests/e2e/compositor.py).
 
 With --instructions, instead: the instructions each program and its twin run from exec up
 to their first map request under openbox, counted by callgrind, which the machine's load
@@ -40,7 +41,7 @@ BASE_WM = "openbox"
 # Under openbox each program's start-up stays within this share of its twin's.
 START_UP_MARGIN = 0.05
 # And its memory within this share.
-MEMORY_MARGIN = 0.10
+MEMORY_MARGIN = 0.05
 # A window manager that lists the frame request but never answers (fluxbox) costs no
 # more than this over openbox.
 UNANSWERED_WM = "fluxbox"
