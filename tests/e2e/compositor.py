@@ -13,6 +13,7 @@ import contextlib
 import ctypes
 import os
 import pwd
+import re
 import shutil
 import subprocess
 
@@ -75,8 +76,10 @@ class Session(harness.Session):
         """As harness.Session.spawn, in the compositor's namespaces once it runs."""
         if self._compositor is None:
             return super().spawn(argv, cwd=cwd, **kwargs)
-        # Entering a mount namespace puts a process at its root; --wd takes it back.
-        inside = ["nsenter", "-t", str(self._compositor.pid), "-m", "-n", f"--wd={cwd or os.getcwd()}", "--"]
+        # Entering a mount namespace puts a process at the namespace's root: -r takes the
+        # compositor's root instead (a chroot's, where the tests run in one), --wd the
+        # working directory.
+        inside = ["nsenter", "-t", str(self._compositor.pid), "-m", "-n", "-r", f"--wd={cwd or os.getcwd()}", "--"]
         return super().spawn(inside + list(argv), cwd=cwd, **kwargs)
 
     def close(self):
@@ -146,29 +149,44 @@ class Session(harness.Session):
             proc = self.spawn(_NAMESPACES + argv, env=env, stdout=log, stderr=subprocess.STDOUT)
 
         def xwayland():
-            if proc.poll() is not None:
-                raise harness.Error(f"{self.wm} ended with {proc.returncode}: {self.log()[-_LOG_TAIL:]}")
+            """The compositor's Xwayland command line, once it runs."""
             return next((cmdline for cmdline in map(_argv, harness.children(proc.pid))
                          if cmdline and os.path.basename(cmdline[0]) == "Xwayland"), None)
-        server = harness.wait_for(xwayland, harness.WM_TIMEOUT, f"the Xwayland of {self.wm}")
+
+        def display():
+            """The X display: Xwayland's, or where the compositor starts Xwayland only for
+            its first client (kwin 6), the lowest socket it listens on for it."""
+            if proc.poll() is not None:
+                raise harness.Error(f"{self.wm} ended with {proc.returncode}: {self.log()[-_LOG_TAIL:]}")
+            server = xwayland()
+            if server:
+                return next(a for a in server[1:] if a.startswith(":"))
+            try:
+                sockets = os.listdir(f"/proc/{proc.pid}/root/tmp/.X11-unix")
+            except OSError:
+                return None
+            numbers = sorted(int(name[1:]) for name in sockets if re.fullmatch(r"X\d+", name))
+            return f":{numbers[0]}" if numbers else None
+        shown = harness.wait_for(display, harness.WM_TIMEOUT, f"the X display of {self.wm}")
         self._compositor = proc
-        display = next(a for a in server[1:] if a.startswith(":"))
 
         # The harness's own connections carry no cookie: let this user's local clients in,
         # as a desktop session does, with the cookie that the compositor gave its Xwayland.
-        access = {"PATH": env["PATH"], "DISPLAY": display}
-        if "-auth" in server:
-            access["XAUTHORITY"] = server[server.index("-auth") + 1]
         user = pwd.getpwuid(os.getuid()).pw_name
 
         def let_in():
-            xhost = self.spawn(["xhost", f"+si:localuser:{user}"], env=access)
+            access = {"PATH": env["PATH"], "DISPLAY": shown}
+            server = xwayland()
+            if server and "-auth" in server:
+                access["XAUTHORITY"] = server[server.index("-auth") + 1]
+            xhost = self.spawn(["xhost", f"+si:localuser:{user}"], env=access,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             try:
                 return xhost.wait(harness.WM_TIMEOUT) == 0
             finally:
                 self.end(xhost)
         harness.wait_for(let_in, harness.WM_TIMEOUT, f"the Xwayland of {self.wm} to let {user} in")
-        return display
+        return shown
 
     def _start_wm(self, wm):
         with self._inside():
@@ -184,6 +202,13 @@ class Session(harness.Session):
             os.getxattr(path, _CAPABILITY)
         except OSError:
             return path
+        # Where exec grants them, the program as it is: kwin 6 looks for its own plugins
+        # beside its executable.
+        try:
+            self.run(path, "--version", check=False)
+            return path
+        except PermissionError:
+            pass
         copy = os.path.join(self.tmp.name, program)
         shutil.copyfile(path, copy)
         os.chmod(copy, 0o755)
