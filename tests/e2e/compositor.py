@@ -161,6 +161,11 @@ class Session(harness.Session):
             server = xwayland()
             if server:
                 return next(a for a in server[1:] if a.startswith(":"))
+            # Until the namespace's shell has put its own /tmp/.X11-unix in place and become
+            # the compositor, that folder is everybody's.
+            running = _argv(proc.pid)
+            if not running or os.path.basename(running[0]) != os.path.basename(argv[0]):
+                return None
             try:
                 sockets = os.listdir(f"/proc/{proc.pid}/root/tmp/.X11-unix")
             except OSError:
