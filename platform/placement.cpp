@@ -34,11 +34,6 @@ qint64 nearestStart(Span window, qint64 needed, Span area)
     return std::clamp(window.start, area.start + needed - window.length, area.start + area.length - needed);
 }
 
-constexpr int CoordinateMin = -32768;
-constexpr int CoordinateMax = 32767;
-constexpr int SizeMin = 1;
-constexpr int SizeMax = 32767;
-
 int scaled(int value, qreal factor)
 {
     return qRound(value * factor);
@@ -192,8 +187,7 @@ std::optional<QRect> Loop::seen(const Seen &now)
     if (m_step == Step::Mapping && !now.viewable) {
         if (frame == m_frame || outer == m_bounds)
             return std::nullopt;
-        m_frame = frame;
-        return ask(m_bounds.marginsRemoved(frame).marginsRemoved(m_added), outer);
+        return allowFor(frame, outer);
     }
     if (m_step == Step::InPlace) {
         if (outer == m_bounds)
@@ -219,10 +213,8 @@ std::optional<QRect> Loop::seen(const Seen &now)
     } else if (m_earlierRequests.contains(client)) {
         return std::nullopt;
     }
-    if (frame != m_frame) {
-        m_frame = frame;
-        return ask(m_bounds.marginsRemoved(frame).marginsRemoved(m_added), outer);
-    }
+    if (frame != m_frame)
+        return allowFor(frame, outer);
     // Nothing new since the request: its answer is still to come, or never comes.
     if (outer == m_outerAsked)
         return std::nullopt;
@@ -234,6 +226,12 @@ std::optional<QRect> Loop::seen(const Seen &now)
     const QMargins added = growth(m_bounds, outer);
     m_added += added;
     return ask(m_request.marginsRemoved(added), outer);
+}
+
+std::optional<QRect> Loop::allowFor(const QMargins &frame, const QRect &outer)
+{
+    m_frame = frame;
+    return ask(m_bounds.marginsRemoved(frame).marginsRemoved(m_added), outer);
 }
 
 std::optional<QRect> Loop::ask(const QRect &request, const QRect &outer)
@@ -251,6 +249,7 @@ std::optional<QRect> Loop::ask(const QRect &request, const QRect &outer)
     m_step = Step::Correcting;
     return m_request;
 }
+
 void Loop::timedOut()
 {
     if (m_step != Step::Unplaced)

@@ -20,6 +20,10 @@ inline constexpr int MinimumVisibleTitleWidth = 100;
 inline constexpr int AssumedTitleBarHeight = 24;
 
 // The window system keeps positions and sizes in 16 bits and refuses an empty window.
+inline constexpr int CoordinateMin = -32768;
+inline constexpr int CoordinateMax = 32767;
+inline constexpr int SizeMin = 1;
+inline constexpr int SizeMax = 32767;
 QRect clampedToWindowSystem(const QRect &bounds);
 
 // Where a window with the outer bounds `outer` can be reached by its user, on screens with
@@ -132,6 +136,8 @@ public:
     QRect restart(const QRect &bounds, const QMargins &frame);
 
 private:
+    // The request inside a frame told anew.
+    std::optional<QRect> allowFor(const QMargins &frame, const QRect &outer);
     std::optional<QRect> ask(const QRect &request, const QRect &outer);
 
     Step m_step = Step::Unplaced;

@@ -43,6 +43,8 @@ public:
     void notice(const void *xcbEvent);
 
     Placement::Step step() const { return m_loop.step(); }
+    // The window system's pixels to one of Qt's units, on the window's screen.
+    qreal scale() const;
 
 private:
     void ask(const QRect &client);
@@ -53,7 +55,6 @@ private:
     void placingTimedOut();
     void settled();
     QList<Placement::Screen> screens() const;
-    qreal scale() const;
     QRect fromQt() const;
     QMargins qtFrame() const;
     void setQtGeometry(const QRect &client);

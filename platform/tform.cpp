@@ -6,9 +6,7 @@
 
 #include <QAccessibleWidget>
 #include <QCloseEvent>
-#include <QScreen>
 #include <QShowEvent>
-#include <QWindow>
 
 #include <algorithm>
 
@@ -23,11 +21,6 @@ namespace {
 // enough that every designed text fits its control.
 constexpr auto DesignFontFamily = "Liberation Sans";
 constexpr int DesignFontPixelSize = 11;
-
-constexpr int CoordinateMin = -32768;
-constexpr int CoordinateMax = 32767;
-constexpr int SizeMin = 1;
-constexpr int SizeMax = 32767;
 
 // Screen readers take a top-level window by its role; a plain widget would be a filler.
 QAccessibleInterface *formAccessible(const QString &className, QObject *object)
@@ -73,28 +66,28 @@ QRect TForm::outerBounds() const
 void TForm::setLeft(int left)
 {
     QRect bounds = outerBounds();
-    bounds.moveLeft(std::clamp(left, CoordinateMin, CoordinateMax));
+    bounds.moveLeft(std::clamp(left, Placement::CoordinateMin, Placement::CoordinateMax));
     m_placer->setOuterBounds(bounds);
 }
 
 void TForm::setTop(int top)
 {
     QRect bounds = outerBounds();
-    bounds.moveTop(std::clamp(top, CoordinateMin, CoordinateMax));
+    bounds.moveTop(std::clamp(top, Placement::CoordinateMin, Placement::CoordinateMax));
     m_placer->setOuterBounds(bounds);
 }
 
 void TForm::setWidth(int width)
 {
     QRect bounds = outerBounds();
-    bounds.setWidth(std::clamp(width, SizeMin, SizeMax));
+    bounds.setWidth(std::clamp(width, Placement::SizeMin, Placement::SizeMax));
     m_placer->setOuterBounds(bounds);
 }
 
 void TForm::setHeight(int height)
 {
     QRect bounds = outerBounds();
-    bounds.setHeight(std::clamp(height, SizeMin, SizeMax));
+    bounds.setHeight(std::clamp(height, Placement::SizeMin, Placement::SizeMax));
     m_placer->setOuterBounds(bounds);
 }
 
@@ -120,9 +113,7 @@ void TForm::setDesignedHeight(int height)
 
 int TForm::designedToWindowSystem(int value) const
 {
-    const QWindow *window = windowHandle();
-    const qreal scale = window ? window->devicePixelRatio() : screen() ? screen()->devicePixelRatio() : 1.0;
-    return qRound(value * scale);
+    return qRound(value * m_placer->scale());
 }
 
 void TForm::setVisible(bool visible)

@@ -440,18 +440,18 @@ Notice Window::notice(const void *xcbEvent) const
             return Notice::None;
         if (notify->atom == XCB_ATOM_WM_NORMAL_HINTS)
             return Notice::SizeHints;
-        return notify->atom == m_atoms.frameExtents ? Notice::Frame : Notice::None;
+        return notify->atom == m_atoms.frameExtents ? Notice::Change : Notice::None;
     }
     case XCB_CONFIGURE_NOTIFY:
-        return static_cast<const xcb_configure_notify_event_t *>(xcbEvent)->window == m_window ? Notice::Configure
+        return static_cast<const xcb_configure_notify_event_t *>(xcbEvent)->window == m_window ? Notice::Change
                                                                                                : Notice::None;
     case XCB_REPARENT_NOTIFY:
-        return static_cast<const xcb_reparent_notify_event_t *>(xcbEvent)->window == m_window ? Notice::Frame
+        return static_cast<const xcb_reparent_notify_event_t *>(xcbEvent)->window == m_window ? Notice::Change
                                                                                               : Notice::None;
     case XCB_MAP_NOTIFY:
         return static_cast<const xcb_map_notify_event_t *>(xcbEvent)->window == m_window ? Notice::Map : Notice::None;
     case XCB_EXPOSE:
-        return static_cast<const xcb_expose_event_t *>(xcbEvent)->window == m_window ? Notice::Expose : Notice::None;
+        return static_cast<const xcb_expose_event_t *>(xcbEvent)->window == m_window ? Notice::Change : Notice::None;
     default:
         return Notice::None;
     }

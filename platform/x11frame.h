@@ -76,9 +76,7 @@ private:
 enum class Notice {
     None,
     Map,        // mapped
-    Configure,  // moved or resized, by the server or as the window manager's answer
-    Frame,      // its frame extents changed, or it was reparented
-    Expose,     // shown, and so its frame too
+    Change,     // moved, resized, reparented, exposed, or its frame extents told
     SizeHints,  // its WM_NORMAL_HINTS were written
 };
 
