@@ -182,6 +182,13 @@ std::optional<QRect> Loop::seen(const Seen &now)
     const QRect client = *now.client;
     const QMargins frame = *now.frame;
     const QRect outer = client.marginsAdded(frame);
+    // Worked out from the window manager's windows, a frame may be caught half way
+    // through a change made in steps: it counts once nothing has moved for a while.
+    if (now.frameFromWindows && !now.settled
+        && frame != (m_step == Step::InPlace ? m_inPlaceFrame : m_frame)) {
+        m_waitsToSettle = true;
+        return std::nullopt;
+    }
     // Until the window is shown the window manager may still be placing it; a frame it
     // tells meanwhile is allowed for at once, before a compositor shows the window.
     if (m_step == Step::Mapping && !now.viewable) {
@@ -245,7 +252,8 @@ std::optional<QRect> Loop::ask(const QRect &request, const QRect &outer)
     --m_correctionsLeft;
     m_earlierRequests.append(m_request);
     m_request = clamped;
-    m_outerAsked = outer;
+    // Asked for before, it gets the answer it got then, which may be what is there now.
+    m_outerAsked = m_earlierRequests.contains(clamped) ? std::nullopt : std::optional(outer);
     m_step = Step::Correcting;
     return m_request;
 }

@@ -99,6 +99,9 @@ struct Seen
     // Unknown while the window manager has not framed the window yet.
     std::optional<QMargins> frame;
     std::optional<QRect> client;
+    // The frame is worked out from the window manager's own windows rather than told, and
+    // may be caught between two of the steps in which the window manager changes them.
+    bool frameFromWindows = false;
     // The window and all its ancestors are mapped.
     bool viewable = false;
     // No notice came for a while: the window manager has done what it was doing.
@@ -110,7 +113,8 @@ struct Seen
 // one the request allowed for is allowed for at once; any other difference is the window
 // manager's own, taken off the next request once it has settled, for a window manager
 // shows a new window in steps (a frame of 1 by 1, the client at 0,0, then where it was
-// asked). All in the window system's pixels.
+// asked). A frame worked out from the window manager's windows counts only once settled
+// too. All in the window system's pixels.
 class Loop
 {
 public:
@@ -150,7 +154,8 @@ private:
     QMargins m_frame;
     // What the window manager adds to a request, as far as learnt.
     QMargins m_added;
-    // Where the window was when the last request went out.
+    // Where the window was when the last request went out; unknown when it was asked for
+    // before, as its answer may be there already.
     std::optional<QRect> m_outerAsked;
     // The client and frame once in place, to tell a frame told late from a move.
     QRect m_inPlaceClient;

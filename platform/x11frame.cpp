@@ -390,8 +390,10 @@ Seen Window::look(FrameSource source) const
     // Neither reparented nor shown: no window manager has taken the window on yet.
     if (!ancestor || (*ancestor == w && !seen.viewable))
         return seen;
-    if (const auto outer = RectQuestion(c, *ancestor).read(c, true))
+    if (const auto outer = RectQuestion(c, *ancestor).read(c, true)) {
         seen.frame = between(*outer, *seen.client);
+        seen.frameFromWindows = true;
+    }
     return seen;
 }
 

@@ -464,6 +464,54 @@ void TestPlacement::loopSteps_data()
                                  { .seen = { .frame = OpenboxFrame, .client = Designed, .viewable = true },
                                    .step = Step::Correcting },
                                  { .seen = InPlace, .step = Step::InPlace } } };
+    // A frame window moved before the client inside it, and then the client: lwm's steps.
+    const QMargins halfWay(0, 13, 14, 14);
+    const QMargins framed(7, 20, 7, 7);
+    const QPoint offset(7, 20);
+    QTest::newRow("a frame worked out from the windows counts once settled")
+        << StepsRow { .toldFrame = std::nullopt,
+                      .looks = { { .seen = { .frame = halfWay, .client = Designed, .frameFromWindows = true },
+                                   .step = Step::Mapping },
+                                 { .seen = { .frame = framed, .client = Designed.translated(7, 7),
+                                             .frameFromWindows = true, .viewable = true },
+                                   .step = Step::Mapping },
+                                 { .seen = { .frame = framed, .client = Designed.translated(7, 7),
+                                             .frameFromWindows = true, .viewable = true, .settled = true },
+                                   .request = Designed.marginsRemoved(framed), .step = Step::Correcting } } };
+    QTest::newRow("in place, a frame worked out anew counts once settled")
+        << StepsRow { .looks = { { .seen = { .frame = OpenboxFrame, .client = DesignedClient,
+                                             .frameFromWindows = true, .viewable = true },
+                                   .step = Step::InPlace },
+                                 { .seen = { .frame = QMargins(2, 2, 2, 2), .client = DesignedClient,
+                                             .frameFromWindows = true, .viewable = true },
+                                   .step = Step::InPlace },
+                                 { .seen = { .frame = QMargins(2, 2, 2, 2), .client = DesignedClient,
+                                             .frameFromWindows = true, .viewable = true, .settled = true },
+                                   .request = Designed.marginsRemoved(QMargins(2, 2, 2, 2)),
+                                   .step = Step::Correcting } } };
+    // Frames told by turns bring the same requests again, and the answer to the last may
+    // be the window's place when it is asked.
+    const QRect halfWayRequest = Designed.marginsRemoved(halfWay);
+    const QRect framedRequest = Designed.marginsRemoved(framed);
+    const Placement::Seen framedAnswer { .frame = framed, .client = framedRequest.translated(offset),
+                                         .viewable = true };
+    QTest::newRow("a request asked again may find its answer already there")
+        << StepsRow { .toldFrame = std::nullopt,
+                      .looks = { { .seen = { .frame = halfWay, .client = Designed },
+                                   .request = halfWayRequest, .step = Step::Correcting },
+                                 { .seen = { .frame = framed, .client = halfWayRequest.translated(offset),
+                                             .viewable = true },
+                                   .request = framedRequest, .step = Step::Correcting },
+                                 { .seen = { .frame = halfWay, .client = halfWayRequest.translated(offset),
+                                             .viewable = true },
+                                   .request = halfWayRequest, .step = Step::Correcting },
+                                 { .seen = framedAnswer, .request = framedRequest, .step = Step::Correcting },
+                                 { .seen = framedAnswer, .step = Step::Correcting },
+                                 { .seen = { .frame = framed, .client = framedRequest.translated(offset),
+                                             .viewable = true, .settled = true },
+                                   .request = framedRequest.translated(-offset), .step = Step::Correcting },
+                                 { .seen = { .frame = framed, .client = framedRequest, .viewable = true },
+                                   .step = Step::InPlace } } };
     QTest::newRow("moved once in place stays")
         << StepsRow { .looks = { { .seen = InPlace, .step = Step::InPlace },
                                  { .seen = movedShown, .step = Step::InPlace },
