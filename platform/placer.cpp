@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <chrono>
 
 namespace Platform {
@@ -32,6 +33,15 @@ constexpr std::chrono::milliseconds SettleWait(10);
 // The same before a change found once in place counts as a move that stays: nothing moves
 // meanwhile, and a window manager may take its time to tell the frame that goes with it.
 constexpr std::chrono::milliseconds SettleInPlaceWait(100);
+
+// Qt tells the window manager size steps of its own on a screen of another scale than 1,
+// and may tell them before it has moved the window's scale to its screen's.
+bool sizeStepsPossible()
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    return std::any_of(screens.begin(), screens.end(),
+                       [](const QScreen *screen) { return screen->devicePixelRatio() != 1.0; });
+}
 
 Placement::Screen screenOf(const QScreen *screen)
 {
@@ -146,7 +156,7 @@ QMargins Placer::qtFrame() const
 
 void Placer::afterMapRequest()
 {
-    if (m_x11 && scale() != 1.0 && (m_loop.step() == Step::Mapping || m_loop.step() == Step::Correcting))
+    if (m_x11 && sizeStepsPossible() && (m_loop.step() == Step::Mapping || m_loop.step() == Step::Correcting))
         m_x11->allowEverySize(m_loop.request());
 }
 
@@ -160,7 +170,7 @@ void Placer::notice(const void *xcbEvent)
     // Whenever Qt tells its size steps again, on a move to another screen say, they go
     // again: a size the user or another client asks for stays.
     if (notice == X11::Notice::SizeHints) {
-        if (scale() != 1.0)
+        if (sizeStepsPossible())
             m_x11->allowEverySize();
         return;
     }
@@ -212,7 +222,7 @@ void Placer::ask(const QRect &client)
 {
     start(m_placingTimer, PlacingWait, &Placer::placingTimedOut);
     // Where the window manager read Qt's size steps late, ours again first.
-    if (scale() != 1.0)
+    if (sizeStepsPossible())
         m_x11->allowEverySize(client);
     m_x11->place(client);
 }
