@@ -39,7 +39,7 @@ SHOWN_RUNS = 15
 KWIN_SYNC_FAILSAFE_MS = 1000
 KWIN_SHOWN_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "wm", "kwin-shown.js")
 KWIN_SHOWN_STARTED = "kwin-shown started"
-KWIN_SHOWN_LINE = re.compile(r"kwin-shown (\w+) (\d+) (\d+) (\S+) (\S+) (\S+) (\S+)")
+KWIN_SHOWN_LINE = re.compile(r"kwin-shown (\w+) (\d+) (\S+) (\S+) (\S+) (\S+) (\S+)")
 
 
 def joined(values):
@@ -150,9 +150,19 @@ class ShownOutOfPlace(Runs):
     settle_ms = KWIN_SYNC_FAILSAFE_MS + SETTLE_MS
 
     def events(self, start, window):
-        """The window's events in the compositor's log after `start`, once kwin has let it go."""
-        events = [(m[1], int(m[2]), tuple(float(v) for v in m.groups()[3:]))
-                  for m in KWIN_SHOWN_LINE.finditer(self.session.log(), start) if int(m[3]) == window]
+        """The window's events in the compositor's log after `start`, once kwin has let it go.
+        Where kwin does not tell X windows' ids, the window is the one kwin took on after
+        `start`: one start at a time, and Qt maps no other window."""
+        lines = list(KWIN_SHOWN_LINE.finditer(self.session.log(), start))
+        ids = {m[3] for m in lines}
+        if str(window) not in ids:
+            added = {m[3] for m in lines if m[1] == "added"}
+            if len(added) > 1:
+                raise harness.Error(f"kwin took on {len(added)} windows in one start: {sorted(added)}")
+            ids = added
+        else:
+            ids = {str(window)}
+        events = [(m[1], int(m[2]), tuple(float(v) for v in m.groups()[3:])) for m in lines if m[3] in ids]
         return events if events and events[-1][0] == "removed" else None
 
     def shown(self, argv):
@@ -185,8 +195,10 @@ class MutterWayland(OutOfPlace, test_frames.FrameTest):
 class KwinWayland(ShownOutOfPlace, test_frames.FrameTest):
     """Neither lists nor answers the frame request; on the X server every window's frame is
     first 1x1 at 0,0 with the client at 0,0, and only then where it asked to be. It shows a
-    window only once its client has drawn it, where it has the frame then."""
+    window only once its client has drawn it, where it has the frame then. kwin 6 draws the
+    frame on its own side, around an X frame window that holds the client alone."""
     wm = "kwin_wayland"
+    frame_window_is_outer = False
     session_class = compositor.Session
 
 

@@ -5,11 +5,13 @@
 // What kwin shows, for the tests to read from its stderr: one line for each window as it
 // comes, on each change of its frame, when kwin first shows it and when it lets it go,
 //   kwin-shown EVENT MS WINDOW X Y WIDTH HEIGHT
-// with kwin's frame geometry, the outer rectangle with the title bar.
+// with kwin's frame geometry, the outer rectangle with the title bar. WINDOW is the X
+// window's id where kwin tells it (5.27), else kwin's own id of the window (6).
 
 function report(window, event) {
     var frame = window.frameGeometry;
-    print(["kwin-shown", event, Date.now(), window.windowId, frame.x, frame.y, frame.width, frame.height].join(" "));
+    var id = window.windowId !== undefined ? window.windowId : window.internalId;
+    print(["kwin-shown", event, Date.now(), id, frame.x, frame.y, frame.width, frame.height].join(" "));
 }
 
 function watch(window) {
