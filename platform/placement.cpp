@@ -4,6 +4,8 @@
 
 #include "placement.h"
 
+#include <utility>
+
 #include <algorithm>
 #include <limits>
 
@@ -162,6 +164,7 @@ QRect Loop::start(const QRect &bounds, const std::optional<QMargins> &frame)
     m_request = clampedToWindowSystem(bounds.marginsRemoved(m_frame));
     m_earlierRequests.clear();
     m_outerAsked.reset();
+    m_shownBefore = false;
     m_correctionsLeft = Corrections;
     m_waitsToSettle = false;
     return m_request;
@@ -183,8 +186,11 @@ std::optional<QRect> Loop::seen(const Seen &now)
     const QMargins frame = *now.frame;
     const QRect outer = client.marginsAdded(frame);
     // Worked out from the window manager's windows, a frame may be caught half way
-    // through a change made in steps: it counts once nothing has moved for a while.
-    if (now.frameFromWindows && !now.settled
+    // through a change made in steps: it counts once nothing has moved for a while, or
+    // when the window is first found shown, as a window manager lays out a frame before
+    // it maps it.
+    const bool firstShown = now.viewable && !std::exchange(m_shownBefore, true);
+    if (now.frameFromWindows && !now.settled && !firstShown
         && frame != (m_step == Step::InPlace ? m_inPlaceFrame : m_frame)) {
         m_waitsToSettle = true;
         return std::nullopt;

@@ -114,7 +114,8 @@ struct Seen
 // manager's own, taken off the next request once it has settled, for a window manager
 // shows a new window in steps (a frame of 1 by 1, the client at 0,0, then where it was
 // asked). A frame worked out from the window manager's windows counts only once settled
-// too. All in the window system's pixels.
+// too, but for the one found when the window is first shown. All in the window system's
+// pixels.
 class Loop
 {
 public:
@@ -162,6 +163,8 @@ private:
     QMargins m_inPlaceFrame;
     int m_correctionsLeft = 0;
     bool m_waitsToSettle = false;
+    // A look has found the window shown.
+    bool m_shownBefore = false;
 };
 
 } // namespace Platform::Placement

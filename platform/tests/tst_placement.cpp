@@ -468,16 +468,26 @@ void TestPlacement::loopSteps_data()
     const QMargins halfWay(0, 13, 14, 14);
     const QMargins framed(7, 20, 7, 7);
     const QPoint offset(7, 20);
-    QTest::newRow("a frame worked out from the windows counts once settled")
+    const QRect framedRequest = Designed.marginsRemoved(framed);
+    QTest::newRow("a frame worked out from the windows counts when first shown, else once settled")
         << StepsRow { .toldFrame = std::nullopt,
                       .looks = { { .seen = { .frame = halfWay, .client = Designed, .frameFromWindows = true },
                                    .step = Step::Mapping },
                                  { .seen = { .frame = framed, .client = Designed.translated(7, 7),
                                              .frameFromWindows = true, .viewable = true },
-                                   .step = Step::Mapping },
-                                 { .seen = { .frame = framed, .client = Designed.translated(7, 7),
+                                   .request = framedRequest, .step = Step::Correcting },
+                                 { .seen = { .frame = halfWay, .client = framedRequest.translated(offset - QPoint(7, 7)),
+                                             .frameFromWindows = true, .viewable = true },
+                                   .step = Step::Correcting },
+                                 { .seen = { .frame = framed, .client = framedRequest.translated(offset),
+                                             .frameFromWindows = true, .viewable = true },
+                                   .step = Step::Correcting },
+                                 { .seen = { .frame = framed, .client = framedRequest.translated(offset),
                                              .frameFromWindows = true, .viewable = true, .settled = true },
-                                   .request = Designed.marginsRemoved(framed), .step = Step::Correcting } } };
+                                   .request = framedRequest.translated(-offset), .step = Step::Correcting },
+                                 { .seen = { .frame = framed, .client = framedRequest, .frameFromWindows = true,
+                                             .viewable = true },
+                                   .step = Step::InPlace } } };
     QTest::newRow("in place, a frame worked out anew counts once settled")
         << StepsRow { .looks = { { .seen = { .frame = OpenboxFrame, .client = DesignedClient,
                                              .frameFromWindows = true, .viewable = true },
@@ -492,7 +502,6 @@ void TestPlacement::loopSteps_data()
     // Frames told by turns bring the same requests again, and the answer to the last may
     // be the window's place when it is asked.
     const QRect halfWayRequest = Designed.marginsRemoved(halfWay);
-    const QRect framedRequest = Designed.marginsRemoved(framed);
     const Placement::Seen framedAnswer { .frame = framed, .client = framedRequest.translated(offset),
                                          .viewable = true };
     QTest::newRow("a request asked again may find its answer already there")
