@@ -185,11 +185,16 @@ class ShownOutOfPlace(Runs):
         self.assertTrue(all(run.in_place for run in ours), figures)
 
 
-class MutterWayland(OutOfPlace, test_frames.FrameTest):
-    """Answers the frame request; the first map is in place."""
+class MutterWaylandFrames(test_frames.FrameTest):
+    """The frame checks alone, for a mutter that answers the frame request with no frame and
+    then gives the window its title bar (48): its first map cannot be in place."""
     wm = "mutter_wayland"
     session_class = compositor.Session
     frame_window_is_outer = False
+
+
+class MutterWayland(OutOfPlace, MutterWaylandFrames):
+    """Answers the frame request with the frame it gives; the first map is in place."""
 
 
 class KwinWayland(ShownOutOfPlace, test_frames.FrameTest):
