@@ -4,10 +4,9 @@
 
 #include "placement.h"
 
-#include <utility>
-
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace Platform::Placement {
 
