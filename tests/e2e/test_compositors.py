@@ -154,14 +154,12 @@ class ShownOutOfPlace(Runs):
         Where kwin does not tell X windows' ids, the window is the one kwin took on after
         `start`: one start at a time, and Qt maps no other window."""
         lines = list(KWIN_SHOWN_LINE.finditer(self.session.log(), start))
-        ids = {m[3] for m in lines}
-        if str(window) not in ids:
-            added = {m[3] for m in lines if m[1] == "added"}
-            if len(added) > 1:
-                raise harness.Error(f"kwin took on {len(added)} windows in one start: {sorted(added)}")
-            ids = added
-        else:
+        if any(m[3] == str(window) for m in lines):
             ids = {str(window)}
+        else:
+            ids = {m[3] for m in lines if m[1] == "added"}
+            if len(ids) > 1:
+                raise harness.Error(f"kwin took on {len(ids)} windows in one start: {sorted(ids)}")
         events = [(m[1], int(m[2]), tuple(float(v) for v in m.groups()[3:])) for m in lines if m[3] in ids]
         return events if events and events[-1][0] == "removed" else None
 
