@@ -86,6 +86,12 @@ QRect withinReach(const QRect &outer, const QList<QRect> &availableAreas, int ti
     return QRect(nearest, QSize(int(x.length), int(y.length)));
 }
 
+QMargins marginsBetween(const QRect &inner, const QRect &outer)
+{
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom());
+}
+
 QRect toQt(const QRect &pixels, const Screen &screen)
 {
     const QPoint origin = screen.geometry.topLeft();
@@ -143,13 +149,6 @@ namespace {
 bool laidOut(const QMargins &frame)
 {
     return frame.left() >= 0 && frame.top() >= 0 && frame.right() >= 0 && frame.bottom() >= 0;
-}
-
-// The difference of two rectangles, edge by edge, as margins that grow `from` to `to`.
-QMargins growth(const QRect &from, const QRect &to)
-{
-    return QMargins(from.left() - to.left(), from.top() - to.top(), to.right() - from.right(),
-                    to.bottom() - from.bottom());
 }
 
 } // namespace
@@ -235,7 +234,7 @@ std::optional<QRect> Loop::seen(const Seen &now)
         return std::nullopt;
     }
     // Whatever the window manager added to the last request, it adds to the next.
-    const QMargins added = growth(m_bounds, outer);
+    const QMargins added = marginsBetween(m_bounds, outer);
     m_added += added;
     return ask(m_request.marginsRemoved(added), outer);
 }

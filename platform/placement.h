@@ -36,6 +36,10 @@ QRect clampedToWindowSystem(const QRect &bounds);
 // unknown. With no areas, `outer` stays as it is.
 QRect withinReach(const QRect &outer, const QList<QRect> &availableAreas, int titleBarHeight);
 
+// The margins that grow `inner` to `outer`, edge by edge: negative where `outer` is the
+// smaller on that side.
+QMargins marginsBetween(const QRect &inner, const QRect &outer);
+
 // A screen as Qt has it: its origin in the window system's pixels, its size and every
 // position on it in Qt's units, `ratio` window-system pixels to one unit.
 struct Screen
@@ -124,7 +128,6 @@ public:
     static constexpr int Corrections = 6;
 
     Step step() const { return m_step; }
-    QRect bounds() const { return m_bounds; }
     // The client rectangle asked for last.
     QRect request() const { return m_request; }
 

@@ -212,12 +212,6 @@ struct RectQuestion
     xcb_translate_coordinates_cookie_t origin;
 };
 
-QMargins between(const QRect &outer, const QRect &inner)
-{
-    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                    outer.bottom() - inner.bottom());
-}
-
 } // namespace
 
 xcb_connection_t *connection()
@@ -391,7 +385,7 @@ Seen Window::look(FrameSource source) const
     if (!ancestor || (*ancestor == w && !seen.viewable))
         return seen;
     if (const auto outer = RectQuestion(c, *ancestor).read(c, true)) {
-        seen.frame = between(*outer, *seen.client);
+        seen.frame = Placement::marginsBetween(*seen.client, *outer);
         seen.frameFromWindows = true;
     }
     return seen;
