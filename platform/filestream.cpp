@@ -48,6 +48,8 @@ constexpr int NameAttempts = 100;
 // Opening a name that turns into a link, or back, while it is looked at.
 constexpr int LinkAttempts = 3;
 constexpr int NameBase = 36;
+// The longest file whose whole content a write in place keeps, to put back after a failure.
+constexpr qsizetype HeldMax = 1 << 20;
 // What the kernel appends to the name of a deleted directory.
 constexpr QLatin1StringView DeletedMark(" (deleted)");
 
@@ -79,9 +81,34 @@ QByteArray directoryOf(const QString &fileName)
     return QFile::encodeName(QFileInfo(fileName).path());
 }
 
-bool locked(int fd)
+// A file held without sharing, as every program that locks it sees: flock(2) locks and
+// fcntl(2) record locks (POSIX ones, as lockf takes them, and open-file-description ones)
+// are kept apart by the kernel, so both are taken. A descriptor open for reading only can
+// hold no record lock that keeps other readers out, so another holder is looked for.
+bool locked(int fd, bool writable)
 {
-    return ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return false;
+    struct flock whole {};
+    whole.l_type = writable ? F_WRLCK : F_RDLCK;
+    whole.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_OFD_SETLK, &whole) != 0) {
+        // fcntl(2) may refuse a lock held elsewhere with either.
+        if (errno == EACCES)
+            errno = EWOULDBLOCK;
+        return false;
+    }
+    if (writable)
+        return true;
+    // Our own lock does not count; any other conflicts with a write lock.
+    whole.l_type = F_WRLCK;
+    if (::fcntl(fd, F_OFD_GETLK, &whole) != 0)
+        return false;
+    if (whole.l_type != F_UNLCK) {
+        errno = EWOULDBLOCK;
+        return false;
+    }
+    return true;
 }
 
 // Whether a symbolic link may be followed, as the kernel's protected_symlinks rule has it:
@@ -351,6 +378,14 @@ QByteArray heldContent(int fd, qsizetype size)
 
 bool FileExists(const QString &fileName)
 {
+    const QByteArray path = QFile::encodeName(fileName);
+    struct stat link {};
+    struct stat parent {};
+    // A link that is not to be followed names a file that cannot be opened, and opening it
+    // says why: the same answer whether or not the kernel applies the link rule itself.
+    if (::lstat(path.constData(), &link) == 0 && S_ISLNK(link.st_mode)
+        && ::stat(directoryOf(fileName).constData(), &parent) == 0 && !followsLink(parent, link.st_uid, ::geteuid()))
+        return true;
     const QFileInfo info(fileName);
     return info.exists() && !info.isDir();
 }
@@ -385,7 +420,7 @@ void TFileStream::openForReading()
 {
     // Non-blocking, so that a FIFO of that name cannot stall the program.
     m_file = openName(QFile::encodeName(m_fileName), directoryOf(m_fileName), O_RDONLY | OpenFlags);
-    if (m_file < 0 || !locked(m_file))
+    if (m_file < 0 || !locked(m_file, false))
         raise(errno);
 }
 
@@ -415,7 +450,7 @@ void TFileStream::openForReplacing()
         raise(errno);
 
     struct stat named {};
-    if (!locked(m_file) || ::fstat(m_file, &file) != 0)
+    if (!locked(m_file, true) || ::fstat(m_file, &file) != 0)
         raise(errno);
     // A writer that replaced the file between our open and our lock had it first.
     if (::stat(path.constData(), &named) != 0 || named.st_dev != file.st_dev || named.st_ino != file.st_ino)
@@ -433,6 +468,9 @@ void TFileStream::openForReplacing()
 void TFileStream::placeNewFile()
 {
     const QByteArray path = QFile::encodeName(m_fileName);
+    // Held from the moment it takes the name until the stream closes, as the old one was;
+    // nobody else knows the file yet, so this cannot be refused.
+    (void)locked(m_new, true);
     if (m_file >= 0) {
         m_temporary = namedBeside(m_new, m_fileName);
         if (m_temporary.isEmpty() || ::rename(m_temporary.constData(), path.constData()) != 0)
@@ -456,20 +494,27 @@ void TFileStream::writeInPlace()
     struct stat file {};
     if (::fstat(m_file, &file) != 0)
         raise(errno);
-    const QByteArray held = heldContent(m_file, m_written.size());
     // Only a longer file is cut: FAT through FUSE refuses every truncation. A device (a
     // link to /dev/null, say) has nothing to cut or flush.
     const bool regular = S_ISREG(file.st_mode);
+    // What the file held, to put back after a failure: all of it where a flush can fail
+    // after the cut, within what is sensible to hold in memory.
+    const qsizetype heldSize = regular && file.st_size <= HeldMax ? qMax(qsizetype(file.st_size), m_written.size())
+                                                                  : m_written.size();
+    const QByteArray held = heldContent(m_file, heldSize);
     const bool longer = regular && file.st_size > m_written.size();
-    if (!writeAll(m_file, m_written) || (longer && ::ftruncate(m_file, off_t(m_written.size())) != 0)) {
+    // A flush that fails may leave the new record or the old one: either way the close says
+    // it failed, so what the file held is put back, as after a write that fails.
+    if (!writeAll(m_file, m_written) || (longer && ::ftruncate(m_file, off_t(m_written.size())) != 0)
+        || (regular && ::fsync(m_file) != 0)) {
         const int error = errno;
-        // Put back what the file held; the failure is what gets reported.
+        // The failure is what gets reported, whether or not this succeeds.
         if (writeAll(m_file, held) && file.st_size < m_written.size())
             [[maybe_unused]] const int restored = ::ftruncate(m_file, file.st_size);
+        if (regular)
+            (void)::fsync(m_file);
         raise(error);
     }
-    if (regular && ::fsync(m_file) != 0)
-        raise(errno);
 }
 
 std::int64_t TFileStream::Read(void *buffer, std::int64_t count) noexcept

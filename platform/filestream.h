@@ -11,12 +11,14 @@
 
 namespace Platform {
 
-// Whether a file of that name exists; a directory of that name does not count.
+// Whether a file of that name exists; a directory of that name does not count. A
+// symbolic link that TFileStream would not follow counts as a file, which it cannot open.
 bool FileExists(const QString &fileName);
 
-// A file held without sharing: an exclusive flock(2) is taken when the stream opens and
-// kept until it closes, so a file that another process holds locked can be neither
-// opened nor created. A relative name is taken in the current directory, which stays
+// A file held without sharing: when the stream opens it takes an exclusive flock(2) and
+// an open-file-description record lock (shared while it reads, as a file open for reading
+// allows), kept until it closes; a file that another process holds with a lock of either
+// kind, or a POSIX record lock, can be neither opened nor created. A relative name is taken in the current directory, which stays
 // that directory when it is renamed and holds no file once it is deleted. In a sticky
 // directory that all may write to, a symbolic link of someone other than the writer and
 // the directory's owner is not followed.
@@ -27,7 +29,7 @@ bool FileExists(const QString &fileName);
 // extent hints, extended attributes and so ACLs, all of them visible to the writer; one
 // name, not a symbolic link), an unnamed one is written, flushed and renamed over it, so
 // the old content stays whole until the new one is. Otherwise the old file is rewritten
-// in place, and a write that fails puts back what it held. A missing file appears whole
+// in place, and a write or a flush that fails puts back what it held. A missing file appears whole
 // under its name or not at all. A file with no write bit for anyone is not written, not
 // even by root, and nothing is written past the process's file size limit.
 class TFileStream

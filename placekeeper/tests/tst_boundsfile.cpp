@@ -11,6 +11,9 @@
 
 #include <climits>
 #include <map>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -143,8 +146,12 @@ QString attributesOf(const QString &path)
 }
 
 // What size.dat is before a case runs.
-enum class Layout { Missing, File, Directory, Symlink, DanglingLink, HardLink, Locked };
+enum class Layout { Missing, File, Directory, Symlink, DanglingLink, HardLink };
 enum class Operation { Read, Write };
+// The kernel's protections of links, FIFOs and files in sticky directories that all may
+// write to: as the case finds them, on as a booted Debian sets them (procps'
+// protect-links.conf), or off as the kernel's own defaults and many containers leave them.
+enum class Protections { AsFound, On, Off };
 // Where a case runs: the temporary directory's file system, or a volume of its own:
 // ext4, xfs (project ids), or, through FUSE and without unnamed files, NTFS (ntfs-3g),
 // exFAT (exfat-fuse) and FAT (fusefat, which refuses a truncation to a file's own size).
@@ -173,6 +180,11 @@ struct Case
     int owner = Unset;
     int group = Unset;
     int fileSizeLimit = Unset;
+    // Every flush fails, as it does on a failing disk or a FUSE file system that fails it.
+    bool flushFails = false;
+    // Another program's lock on size.dat while the case runs.
+    std::optional<TestSupport::Lock> lockedBy;
+    Protections protections = Protections::AsFound;
     // Cases about ACLs and extended attributes run on ext4, which has both.
     FileSystem fileSystem = FileSystem::Temporary;
     // setfacl -m entries for the file, and then for its directory.
@@ -194,9 +206,65 @@ bool hasRegularFile(Layout layout)
     return layout != Layout::Missing && layout != Layout::Directory && layout != Layout::DanglingLink;
 }
 
+// Whether the kernel's protections could change a case's outcome: it has a link, or it
+// runs in a shared directory.
+bool dependsOnProtections(const Case &row)
+{
+    return row.layout == Layout::Symlink || row.layout == Layout::DanglingLink || row.layout == Layout::HardLink
+        || row.sharedDirectory;
+}
+
+// Sets the kernel's protections for one scope, and puts back what they were.
+class KernelProtections
+{
+public:
+    explicit KernelProtections(bool on)
+    {
+        const std::pair<const char *, const char *> settings[] = {
+            { "protected_symlinks", "1" }, { "protected_hardlinks", "1" },
+            { "protected_fifos", "1" },    { "protected_regular", "2" },
+        };
+        for (const auto &[name, value] : settings) {
+            QFile file(QStringLiteral("/proc/sys/fs/") + QLatin1String(name));
+            if (!file.open(QIODevice::ReadOnly)) {
+                m_failure = file.fileName() + QStringLiteral(": ") + file.errorString();
+                return;
+            }
+            const QByteArray before = file.readAll().trimmed();
+            file.close();
+            if (!set(file.fileName(), on ? value : "0"))
+                return;
+            m_saved.emplace_back(file.fileName(), before);
+        }
+    }
+    ~KernelProtections()
+    {
+        for (const auto &[path, value] : m_saved)
+            set(path, value);
+    }
+    KernelProtections(const KernelProtections &) = delete;
+    KernelProtections &operator=(const KernelProtections &) = delete;
+
+    QString failure() const { return m_failure; }
+
+private:
+    bool set(const QString &path, const QByteArray &value)
+    {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly) && file.write(value + '\n') > 0 && file.flush())
+            return true;
+        m_failure = path + QStringLiteral(": ") + file.errorString();
+        return false;
+    }
+
+    std::vector<std::pair<QString, QByteArray>> m_saved;
+    QString m_failure;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Case)
+Q_DECLARE_METATYPE(TestSupport::Lock)
 
 class TestBoundsFile : public QObject
 {
@@ -208,6 +276,8 @@ private Q_SLOTS:
     void record();
     void cases_data();
     void cases();
+    void holdIsSeenByEveryLock_data();
+    void holdIsSeenByEveryLock();
     void followsCurrentDirectory();
     void startDirectoryRenamedOrDeleted_data();
     void startDirectoryRenamedOrDeleted();
@@ -222,7 +292,7 @@ private Q_SLOTS:
 private:
     static QString operate(Operation operation);
     QString runInProcess(Operation operation, const QString &directory);
-    QString runTool(Operation operation, const QString &directory, bool unprivileged, int fileSizeLimit);
+    QString runTool(Operation operation, const QString &directory, const Case &row);
 
     // The template of a case's directory on that file system, mounted at its first use;
     // empty, with why in `skip` (no root to mount) or in `failure`.
@@ -315,7 +385,6 @@ void TestBoundsFile::cases_data()
         { "read: empty", { .operation = Read, .content = "", .expected = NoRecord } },
         { "read: directory", { .operation = Read, .layout = Directory, .expected = NoRecord } },
         { "read: symbolic link", { .operation = Read, .layout = Symlink, .expected = Record } },
-        { "read: locked", { .operation = Read, .layout = Locked, .expected = openError(EWOULDBLOCK) } },
         { "read: unreadable, unprivileged",
           { .operation = Read, .mode = 0200, .unprivileged = true, .expected = openError(EACCES), .afterMode = 0200 } },
         { "read: read-only, unprivileged",
@@ -333,7 +402,6 @@ void TestBoundsFile::cases_data()
         { "write: dangling symbolic link", { .layout = DanglingLink } },
         { "write: mode 0640 kept", { .mode = 0640, .afterMode = 0640 } },
         { "write: mode 0604 kept", { .mode = 0604, .afterMode = 0604 } },
-        { "write: locked", { .layout = Locked, .expected = createError(EWOULDBLOCK) } },
         { "write: no file, unprivileged", { .layout = Missing, .unprivileged = true } },
         { "write: read-only, unprivileged",
           { .mode = 0444, .unprivileged = true, .expected = createError(EACCES), .afterMode = 0444 } },
@@ -450,9 +518,54 @@ void TestBoundsFile::cases_data()
           { .layout = Symlink, .sharedDirectory = true, .unprivileged = true, .linkOwner = 0, .inPlace = true } },
         { "write: another user's link in an unshared directory",
           { .layout = Symlink, .linkOwner = NobodyId, .inPlace = true } },
+        // A file of a third user's in a sticky directory: the protections refuse only
+        // opening it to create it, which the stream never asks for an existing file.
+        { "read: another user's file in a shared directory, unprivileged",
+          { .operation = Read, .mode = 0644, .sharedDirectory = true, .unprivileged = true, .owner = DaemonId,
+            .expected = Record, .afterMode = 0644 } },
+        { "write: another user's file in a shared directory, unprivileged",
+          { .mode = 0666, .sharedDirectory = true, .unprivileged = true, .owner = DaemonId, .afterMode = 0666,
+            .inPlace = true } },
+
+        // A flush that fails after a write in place puts the old content back, as a failed
+        // write does; where the new file would replace the old one, the old one stays.
+        { "write: flush fails", { .flushFails = true, .expected = createError(EIO) } },
+        { "write: no file, flush fails", { .layout = Missing, .flushFails = true, .expected = createError(EIO) } },
+        { "write: hard link, flush fails", { .layout = HardLink, .flushFails = true, .expected = createError(EIO) } },
+        { "write: hard link, longer file, flush fails",
+          { .layout = HardLink, .content = StoredBytes + "tail", .flushFails = true, .expected = createError(EIO) } },
+        { "write: hard link, short file, flush fails",
+          { .layout = HardLink, .content = StoredBytes.left(15), .flushFails = true, .expected = createError(EIO) } },
+        { "write: NTFS, flush fails", { .flushFails = true, .fileSystem = Ntfs, .expected = createError(EIO) } },
     };
-    for (const auto &[name, row] : rows)
-        QTest::newRow(name) << row;
+    for (const auto &[name, row] : rows) {
+        if (!dependsOnProtections(row)) {
+            QTest::newRow(name) << row;
+            continue;
+        }
+        // The same outcome whether or not the kernel protects links itself.
+        for (const auto &[setting, suffix] : { std::pair { Protections::On, ", protections on" },
+                                               std::pair { Protections::Off, ", protections off" } }) {
+            Case protectedRow = row;
+            protectedRow.protections = setting;
+            QTest::newRow((QByteArray(name) + suffix).constData()) << protectedRow;
+        }
+    }
+
+    // A file that another program holds locked, whichever lock it takes, is neither read
+    // nor replaced nor rewritten.
+    using TestSupport::Lock;
+    for (const auto &[lock, lockName] : { std::pair { Lock::Flock, "flock" }, std::pair { Lock::Posix, "POSIX lock" },
+                                          std::pair { Lock::PosixShared, "shared POSIX lock on a byte" },
+                                          std::pair { Lock::OpenFileDescription, "open file description lock" } }) {
+        const QByteArray held = QByteArray(" by ") + lockName;
+        QTest::newRow(("read: held" + held).constData())
+            << Case { .operation = Read, .lockedBy = lock, .expected = openError(EWOULDBLOCK) };
+        QTest::newRow(("write: held" + held).constData())
+            << Case { .lockedBy = lock, .expected = createError(EWOULDBLOCK) };
+        QTest::newRow(("write: hard link held" + held).constData())
+            << Case { .layout = HardLink, .lockedBy = lock, .expected = createError(EWOULDBLOCK) };
+    }
 }
 
 void TestBoundsFile::cases()
@@ -462,6 +575,13 @@ void TestBoundsFile::cases()
     CASE_DIRECTORY_TEMPLATE(caseTemplate, row.fileSystem);
     if ((row.owner != Unset || row.group != Unset) && !privileged())
         QSKIP("giving a file to another owner or group needs root");
+    std::optional<KernelProtections> protections;
+    if (row.protections != Protections::AsFound) {
+        if (!privileged())
+            QSKIP("setting the kernel's protections needs root");
+        protections.emplace(row.protections == Protections::On);
+        QVERIFY2(protections->failure().isEmpty(), qPrintable(protections->failure()));
+    }
 
     QTemporaryDir temp(caseTemplate);
     QVERIFY(temp.isValid());
@@ -525,13 +645,13 @@ void TestBoundsFile::cases()
     const ino_t inodeBefore = QFileInfo(regular).exists() ? inodeOf(regular) : 0;
 
     std::unique_ptr<TestSupport::LockHolder> lock;
-    if (row.layout == Layout::Locked) {
-        lock = std::make_unique<TestSupport::LockHolder>(sizeDat);
-        QVERIFY2(lock->waitLocked(), "flock(1) did not take the lock");
+    if (row.lockedBy) {
+        lock = std::make_unique<TestSupport::LockHolder>(sizeDat, *row.lockedBy);
+        QVERIFY2(lock->waitLocked(), "the other program did not take its lock");
     }
 
-    const QString outcome = row.unprivileged || row.fileSizeLimit != Unset
-        ? runTool(row.operation, directory, row.unprivileged, row.fileSizeLimit)
+    const QString outcome = row.unprivileged || row.fileSizeLimit != Unset || row.flushFails
+        ? runTool(row.operation, directory, row)
         : runInProcess(row.operation, directory);
     lock.reset();
     ::chmod(encoded(directory).constData(), 0755);
@@ -610,8 +730,10 @@ QString TestBoundsFile::operate(Operation operation)
     }
 }
 
-QString TestBoundsFile::runTool(Operation operation, const QString &directory, bool unprivileged, int fileSizeLimit)
+QString TestBoundsFile::runTool(Operation operation, const QString &directory, const Case &row)
 {
+    const bool unprivileged = row.unprivileged;
+    const int fileSizeLimit = row.fileSizeLimit;
     QStringList args { operation == Operation::Read ? QStringLiteral("read") : QStringLiteral("write") };
     if (operation == Operation::Write)
         args << QString::number(Written.Left) << QString::number(Written.Top) << QString::number(Written.Width)
@@ -626,6 +748,11 @@ QString TestBoundsFile::runTool(Operation operation, const QString &directory, b
     }
     QProcess tool;
     tool.setWorkingDirectory(directory);
+    if (row.flushFails) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(FLUSHFAILS));
+        tool.setProcessEnvironment(environment);
+    }
     if (fileSizeLimit != Unset) {
         // As prlimit(1) sets it: the signal that the kernel sends past the limit ends the
         // tool unless the stream keeps it off.
@@ -641,6 +768,67 @@ QString TestBoundsFile::runTool(Operation operation, const QString &directory, b
     if (out.isEmpty())
         return QStringLiteral("tool failed: ") + QString::fromLocal8Bit(tool.readAllStandardError());
     return out;
+}
+
+enum class Hold { Reading, Replacing, RewritingInPlace, Replaced };
+
+void TestBoundsFile::holdIsSeenByEveryLock_data()
+{
+    using TestSupport::Lock;
+    QTest::addColumn<Hold>("hold");
+    QTest::addColumn<Lock>("lock");
+    QTest::addColumn<QString>("expected");
+
+    const QString refused = QStringLiteral("refused");
+    for (const auto &[hold, holdName] : { std::pair { Hold::Reading, "reading" }, std::pair { Hold::Replacing, "replacing" },
+                                          std::pair { Hold::RewritingInPlace, "rewriting in place" },
+                                          std::pair { Hold::Replaced, "replaced, not yet closed" } }) {
+        const QByteArray name(holdName);
+        QTest::newRow(name + ", flock") << hold << Lock::Flock << refused;
+        QTest::newRow(name + ", POSIX lock") << hold << Lock::Posix << refused;
+        QTest::newRow(name + ", open file description lock") << hold << Lock::OpenFileDescription << refused;
+        // A reader holds the file as a file open for reading can be held: other readers
+        // that lock to read go on reading beside it, and nobody may lock it to write.
+        QTest::newRow(name + ", shared POSIX lock on a byte")
+            << hold << Lock::PosixShared << (hold == Hold::Reading ? QStringLiteral("locked") : refused);
+    }
+}
+
+// While the stream holds size.dat, another program that locks it sees it held, whichever
+// lock it asks for.
+void TestBoundsFile::holdIsSeenByEveryLock()
+{
+    QFETCH(Hold, hold);
+    QFETCH(TestSupport::Lock, lock);
+    QFETCH(QString, expected);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString sizeDat = dir.filePath(SizeDat);
+    {
+        QFile file(sizeDat);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(StoredBytes), StoredBytes.size());
+    }
+    // A file with a second name is rewritten in place rather than replaced.
+    if (hold == Hold::RewritingInPlace)
+        QCOMPARE(::link(encoded(sizeDat).constData(), encoded(dir.filePath(OtherName)).constData()), 0);
+
+    const TestSupport::CurrentDirectoryGuard guard(dir.path());
+    QVERIFY(guard.changed());
+    try {
+        Platform::TFileStream stream(SizeDat, hold == Hold::Reading ? Platform::TFileStream::fmOpenRead
+                                                                    : Platform::TFileStream::fmCreate);
+        if (hold == Hold::Replaced) {
+            QCOMPARE(stream.Write(WrittenBytes.constData(), WrittenBytes.size()), WrittenBytes.size());
+            stream.Commit();
+        }
+        QCOMPARE(TestSupport::LockHolder::probe(sizeDat, lock), expected);
+    } catch (const Platform::Exception &error) {
+        QFAIL(qPrintable(error.message()));
+    }
+    // Let go with the stream.
+    QCOMPARE(TestSupport::LockHolder::probe(sizeDat, lock), QStringLiteral("locked"));
 }
 
 void TestBoundsFile::followsCurrentDirectory()

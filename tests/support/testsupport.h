@@ -122,17 +122,22 @@ QByteArray recordBytes(const Bounds &bounds)
     return recordBytes(bounds.Left, bounds.Top, bounds.Width, bounds.Height);
 }
 
-// Holds an flock(2) on a file from another process, as another program would.
+// The locks other programs take on a file: flock(2), as flock(1) and most desktop
+// programs do; a POSIX record lock on the whole file, as lockf(3) takes it; a shared POSIX
+// lock on one byte far into the file, as a database reading it takes; an open file
+// description's lock on the whole file.
+enum class Lock { Flock, Posix, PosixShared, OpenFileDescription };
+
+// Holds a lock on a file from another process, as another program would, or (probe())
+// tries to take one there and says whether it could.
 class LockHolder
 {
 public:
     static constexpr int TimeoutMs = 10000;
 
-    explicit LockHolder(const QString &path)
+    explicit LockHolder(const QString &path, Lock lock = Lock::Flock)
     {
-        m_process.start(QStringLiteral("flock"),
-                        { QStringLiteral("-n"), path, QStringLiteral("sh"), QStringLiteral("-c"),
-                          QStringLiteral("echo locked; exec cat") });
+        start(path, lock, QStringLiteral("hold"));
     }
     ~LockHolder()
     {
@@ -150,7 +155,53 @@ public:
         return m_process.waitForReadyRead(TimeoutMs) && m_process.readAll().startsWith("locked");
     }
 
+    // "locked" where the lock could be taken (and was let go at once), "refused" where
+    // another holder has the file.
+    static QString probe(const QString &path, Lock lock)
+    {
+        LockHolder prober;
+        prober.start(path, lock, QStringLiteral("probe"));
+        prober.m_process.closeWriteChannel();
+        if (!prober.m_process.waitForFinished(TimeoutMs))
+            return QStringLiteral("probe did not finish");
+        return QString::fromLocal8Bit(prober.m_process.readAllStandardOutput() + prober.m_process.readAllStandardError())
+            .trimmed();
+    }
+
 private:
+    LockHolder() = default;
+
+    void start(const QString &path, Lock lock, const QString &action)
+    {
+        // Python's fcntl module takes each kind as C programs do.
+        static constexpr auto Script = R"(
+import errno, fcntl, os, struct, sys
+path, kind, action = sys.argv[1:4]
+fd = os.open(path, os.O_RDONLY if kind == "posix-shared" else os.O_RDWR)
+try:
+    if kind == "flock":
+        fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    elif kind == "posix":
+        fcntl.lockf(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    elif kind == "posix-shared":
+        fcntl.lockf(fd, fcntl.LOCK_SH | fcntl.LOCK_NB, 1, 0x40000000)
+    else:
+        fcntl.fcntl(fd, fcntl.F_OFD_SETLK, struct.pack("hhqqi", fcntl.F_WRLCK, os.SEEK_SET, 0, 0, 0))
+except OSError as error:
+    if error.errno not in (errno.EACCES, errno.EAGAIN):
+        raise
+    print("refused", flush=True)
+    sys.exit(0)
+print("locked", flush=True)
+if action == "hold":
+    sys.stdin.read()
+)";
+        static const char *const Kinds[] = { "flock", "posix", "posix-shared", "ofd" };
+        m_process.start(QStringLiteral("python3"),
+                        { QStringLiteral("-c"), QString::fromLatin1(Script), path,
+                          QString::fromLatin1(Kinds[int(lock)]), action });
+    }
+
     QProcess m_process;
 };
 
