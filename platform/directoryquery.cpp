@@ -7,10 +7,14 @@
 #include <QChar>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 #include <string_view>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+
+#include "linkrule.h"
 
 namespace Platform {
 
@@ -207,13 +211,23 @@ bool matchPattern(std::string_view pattern, std::string_view name, Same same, Sp
     return p == pattern.size();
 }
 
+// Whether the link at `path` (relative to `directory`), whose own status is `link`, may be
+// followed: the kernel's rule for links in shared directories, applied whatever its setting.
+bool mayFollow(int directory, const char *path, const struct stat &link)
+{
+    const char *slash = std::strrchr(path, '/');
+    const std::string parent = !slash ? std::string(".") : slash == path ? std::string("/") : std::string(path, slash);
+    struct stat status {};
+    return statAt(directory, parent.c_str(), status, 0) && mayFollowLink(status, link);
+}
+
 // The entry at `path` (relative to `directory`), whose own status is `own`. A link
-// counts as its target; one that cannot be followed (dangling, looping, or through a
-// directory the user may not search) counts as itself.
+// counts as its target; one that cannot be followed (dangling, looping, through a
+// directory the user may not search, or not to be followed where it lies) counts as itself.
 DirectoryEntry describe(int directory, const char *path, const struct stat &own)
 {
     struct stat target {};
-    const bool followed = S_ISLNK(own.st_mode) && statAt(directory, path, target, 0);
+    const bool followed = S_ISLNK(own.st_mode) && mayFollow(directory, path, own) && statAt(directory, path, target, 0);
     const struct stat &status = followed ? target : own;
     if (S_ISDIR(status.st_mode) || status.st_size < 0)
         return {};

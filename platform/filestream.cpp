@@ -29,6 +29,7 @@
 #include <unistd.h>
 
 #include "exception.h"
+#include "linkrule.h"
 
 // Not QSaveFile: with Qt 6.4 its commit() succeeds after a write that failed with EFBIG
 // (an empty file) or came up short (a torn one) and has no system text for either; it
@@ -111,19 +112,9 @@ bool locked(int fd, bool writable)
     return true;
 }
 
-// Whether a symbolic link may be followed, as the kernel's protected_symlinks rule has it:
-// in a directory that is sticky and writable by all, only a link of the follower's own or
-// of the directory's owner; elsewhere any link.
-bool followsLink(const struct stat &directory, uid_t linkOwner, uid_t follower)
-{
-    constexpr mode_t SharedDirectory = S_ISVTX | S_IWOTH;
-    return (directory.st_mode & SharedDirectory) != SharedDirectory || linkOwner == follower
-        || linkOwner == directory.st_uid;
-}
-
-// Opens `path`, following a symbolic link only where that rule allows, whether or not the
-// kernel applies it. Nobody else can replace an allowed link in a sticky directory, so the
-// second open finds the same one.
+// Opens `path`, following a symbolic link only where the kernel's link rule allows, whether
+// or not the kernel applies it. Nobody else can replace an allowed link in a sticky
+// directory, so the second open finds the same one.
 int openName(const QByteArray &path, const QByteArray &directory, int flags, mode_t mode = 0)
 {
     for (int attempt = 0; attempt < LinkAttempts; ++attempt) {
@@ -136,7 +127,7 @@ int openName(const QByteArray &path, const QByteArray &directory, int flags, mod
             continue;
         if (::stat(directory.constData(), &parent) != 0)
             return -1;
-        if (!followsLink(parent, link.st_uid, ::geteuid())) {
+        if (!mayFollowLink(parent, link)) {
             errno = EACCES;
             return -1;
         }
@@ -384,7 +375,7 @@ bool FileExists(const QString &fileName)
     // A link that is not to be followed names a file that cannot be opened, and opening it
     // says why: the same answer whether or not the kernel applies the link rule itself.
     if (::lstat(path.constData(), &link) == 0 && S_ISLNK(link.st_mode)
-        && ::stat(directoryOf(fileName).constData(), &parent) == 0 && !followsLink(parent, link.st_uid, ::geteuid()))
+        && ::stat(directoryOf(fileName).constData(), &parent) == 0 && !mayFollowLink(parent, link))
         return true;
     const QFileInfo info(fileName);
     return info.exists() && !info.isDir();

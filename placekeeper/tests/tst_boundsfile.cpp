@@ -148,10 +148,7 @@ QString attributesOf(const QString &path)
 // What size.dat is before a case runs.
 enum class Layout { Missing, File, Directory, Symlink, DanglingLink, HardLink };
 enum class Operation { Read, Write };
-// The kernel's protections of links, FIFOs and files in sticky directories that all may
-// write to: as the case finds them, on as a booted Debian sets them (procps'
-// protect-links.conf), or off as the kernel's own defaults and many containers leave them.
-enum class Protections { AsFound, On, Off };
+using TestSupport::Protections;
 // Where a case runs: the temporary directory's file system, or a volume of its own:
 // ext4, xfs (project ids), or, through FUSE and without unnamed files, NTFS (ntfs-3g),
 // exFAT (exfat-fuse) and FAT (fusefat, which refuses a truncation to a file's own size).
@@ -213,53 +210,6 @@ bool dependsOnProtections(const Case &row)
     return row.layout == Layout::Symlink || row.layout == Layout::DanglingLink || row.layout == Layout::HardLink
         || row.sharedDirectory;
 }
-
-// Sets the kernel's protections for one scope, and puts back what they were.
-class KernelProtections
-{
-public:
-    explicit KernelProtections(bool on)
-    {
-        const std::pair<const char *, const char *> settings[] = {
-            { "protected_symlinks", "1" }, { "protected_hardlinks", "1" },
-            { "protected_fifos", "1" },    { "protected_regular", "2" },
-        };
-        for (const auto &[name, value] : settings) {
-            QFile file(QStringLiteral("/proc/sys/fs/") + QLatin1String(name));
-            if (!file.open(QIODevice::ReadOnly)) {
-                m_failure = file.fileName() + QStringLiteral(": ") + file.errorString();
-                return;
-            }
-            const QByteArray before = file.readAll().trimmed();
-            file.close();
-            if (!set(file.fileName(), on ? value : "0"))
-                return;
-            m_saved.emplace_back(file.fileName(), before);
-        }
-    }
-    ~KernelProtections()
-    {
-        for (const auto &[path, value] : m_saved)
-            set(path, value);
-    }
-    KernelProtections(const KernelProtections &) = delete;
-    KernelProtections &operator=(const KernelProtections &) = delete;
-
-    QString failure() const { return m_failure; }
-
-private:
-    bool set(const QString &path, const QByteArray &value)
-    {
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly) && file.write(value + '\n') > 0 && file.flush())
-            return true;
-        m_failure = path + QStringLiteral(": ") + file.errorString();
-        return false;
-    }
-
-    std::vector<std::pair<QString, QByteArray>> m_saved;
-    QString m_failure;
-};
 
 } // namespace
 
@@ -575,11 +525,11 @@ void TestBoundsFile::cases()
     CASE_DIRECTORY_TEMPLATE(caseTemplate, row.fileSystem);
     if ((row.owner != Unset || row.group != Unset) && !privileged())
         QSKIP("giving a file to another owner or group needs root");
-    std::optional<KernelProtections> protections;
+    std::optional<TestSupport::KernelProtections> protections;
     if (row.protections != Protections::AsFound) {
         if (!privileged())
             QSKIP("setting the kernel's protections needs root");
-        protections.emplace(row.protections == Protections::On);
+        protections.emplace(row.protections);
         QVERIFY2(protections->failure().isEmpty(), qPrintable(protections->failure()));
     }
 

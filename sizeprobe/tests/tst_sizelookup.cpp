@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <map>
+#include <utility>
 #include <memory>
 
 #include <sys/stat.h>
@@ -37,6 +38,8 @@ constexpr int PathMaxPlus = 3000;
 constexpr uid_t NobodyUid = 65534;
 const QByteArray HiddenTarget = "../closed/file";
 constexpr int ChildTimeoutMs = 30000;
+const QString SharedTargetName = QStringLiteral("shared.bin");
+constexpr qint64 SharedTargetSize = 1024;
 
 QString repeated(const char *text, int times)
 {
@@ -147,6 +150,8 @@ private slots:
     void firstListedEntry();
     void unreadableDirectories_data();
     void unreadableDirectories();
+    void linksInSharedDirectory_data();
+    void linksInSharedDirectory();
     void longNames_data();
     void longNames();
     void letterCase_data();
@@ -437,6 +442,78 @@ void TestSizeLookup::unreadableDirectories()
     // Let the temporary directory go away again.
     for (const auto &directory : directories)
         chmod(QFile::encodeName(area.filePath(QString::fromLatin1(directory.name))).constData(), 0755);
+}
+
+void TestSizeLookup::linksInSharedDirectory_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("unprivileged");
+    QTest::addColumn<TestSupport::Protections>("protections");
+    QTest::addColumn<QString>("expected");
+
+    const QString target = bytes(SharedTargetSize);
+    const QString itself = bytes(SharedTargetName.size());
+    const struct { const char *name; QString entry; bool unprivileged; QString expected; } rows[] = {
+        // A link of a third user's in a sticky directory is not followed, not even by root.
+        { "another user's link", QStringLiteral("others-link"), false, itself },
+        { "another user's link by pattern", QStringLiteral("others-l*"), false, itself },
+        { "another user's link, unprivileged", QStringLiteral("others-link"), true, itself },
+        { "another user's link by pattern, unprivileged", QStringLiteral("others-l*"), true, itself },
+        { "the directory owner's link, unprivileged", QStringLiteral("owners-link"), true, target },
+        { "own link, unprivileged", QStringLiteral("nobodys-link"), true, target },
+        // Through a link that is not the last part of the name, the kernel follows any link.
+        { "through another user's link to a directory", QStringLiteral("others-dir/shared.bin"), true, target },
+    };
+    for (const auto &row : rows) {
+        for (const auto &[setting, suffix] : { std::pair { TestSupport::Protections::On, ", protections on" },
+                                               std::pair { TestSupport::Protections::Off, ", protections off" } })
+            QTest::newRow((QByteArray(row.name) + suffix).constData())
+                << row.entry << row.unprivileged << setting << row.expected;
+    }
+}
+
+// Links in a sticky directory that all may write to count as the kernel's protected_symlinks
+// rule has it, with the same result whether or not that rule is on.
+void TestSizeLookup::linksInSharedDirectory()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, unprivileged);
+    QFETCH(TestSupport::Protections, protections);
+    QFETCH(QString, expected);
+
+    if (geteuid() != 0)
+        QSKIP("links of other users and the kernel's protections need root");
+    const TestSupport::KernelProtections setting(protections);
+    QVERIFY2(setting.failure().isEmpty(), qPrintable(setting.failure()));
+
+    QTemporaryDir area;
+    QVERIFY(area.isValid());
+    QVERIFY(writeFile(area.filePath(SharedTargetName), SharedTargetSize));
+    QVERIFY(QFile::setPermissions(area.filePath(SharedTargetName), QFile::ReadOwner | QFile::WriteOwner
+                                      | QFile::ReadGroup | QFile::ReadOther));
+    const QString probe = area.filePath(QStringLiteral("lookupprobe"));
+    QVERIFY(QFile::copy(QStringLiteral(LOOKUPPROBE_PATH), probe));
+    const struct { const char *name; const char *target; uid_t owner; } links[] = {
+        { "others-link", "shared.bin", 1 },
+        { "owners-link", "shared.bin", 0 },
+        { "nobodys-link", "shared.bin", NobodyUid },
+        { "others-dir", ".", 1 },
+    };
+    for (const auto &link : links) {
+        const QByteArray path = QFile::encodeName(area.filePath(QString::fromLatin1(link.name)));
+        QVERIFY(symlink(link.target, path.constData()) == 0);
+        QVERIFY(lchown(path.constData(), link.owner, link.owner) == 0);
+    }
+    QVERIFY(chmod(QFile::encodeName(area.path()).constData(), 01777) == 0);
+
+    if (unprivileged) {
+        const ChildResult child = lookUpAsUser(probe, area.path(), name);
+        QVERIFY2(child.finished && child.exitCode == 0, child.errors.constData());
+        QCOMPARE(child.output, expected);
+    } else {
+        QCOMPARE(lookupSize(area.filePath(name)).value_or(NoResult), expected);
+    }
+    QVERIFY(chmod(QFile::encodeName(area.path()).constData(), 0700) == 0);
 }
 
 // The volume `where` with the letter-case directories on it, mounted and filled on first

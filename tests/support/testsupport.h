@@ -6,7 +6,8 @@
 
 // What the QtTest suites share: driving a widget as a user would, the error box a
 // handler's failure brings up, the current directory for one scope, the file system's
-// own listing order, a bounds record as bytes, and another program's lock on a file.
+// own listing order, a bounds record as bytes, another program's lock on a file, and the
+// kernel's protections of shared directories.
 
 #include <QApplication>
 #include <QByteArray>
@@ -24,6 +25,8 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include <dirent.h>
 
@@ -203,6 +206,61 @@ if action == "hold":
     }
 
     QProcess m_process;
+};
+
+// The kernel's protections of links, FIFOs and files in sticky directories that all may
+// write to: as a case finds them, on as a booted Debian sets them (procps'
+// protect-links.conf), or off as the kernel's own defaults and many containers leave them.
+enum class Protections { AsFound, On, Off };
+
+// Sets the kernel's protections for one scope, and puts back what they were. They hold for
+// the whole machine: a test that sets them runs alone (RUN_SERIAL). Needs root.
+class KernelProtections
+{
+public:
+    explicit KernelProtections(Protections protections)
+    {
+        const std::pair<const char *, const char *> settings[] = {
+            { "protected_symlinks", "1" }, { "protected_hardlinks", "1" },
+            { "protected_fifos", "1" },    { "protected_regular", "2" },
+        };
+        if (protections == Protections::AsFound)
+            return;
+        for (const auto &[name, value] : settings) {
+            QFile file(QStringLiteral("/proc/sys/fs/") + QLatin1String(name));
+            if (!file.open(QIODevice::ReadOnly)) {
+                m_failure = file.fileName() + QStringLiteral(": ") + file.errorString();
+                return;
+            }
+            const QByteArray before = file.readAll().trimmed();
+            file.close();
+            if (!set(file.fileName(), protections == Protections::On ? value : "0"))
+                return;
+            m_saved.emplace_back(file.fileName(), before);
+        }
+    }
+    ~KernelProtections()
+    {
+        for (const auto &[path, value] : m_saved)
+            set(path, value);
+    }
+    KernelProtections(const KernelProtections &) = delete;
+    KernelProtections &operator=(const KernelProtections &) = delete;
+
+    QString failure() const { return m_failure; }
+
+private:
+    bool set(const QString &path, const QByteArray &value)
+    {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly) && file.write(value + '\n') > 0 && file.flush())
+            return true;
+        m_failure = path + QStringLiteral(": ") + file.errorString();
+        return false;
+    }
+
+    std::vector<std::pair<QString, QByteArray>> m_saved;
+    QString m_failure;
 };
 
 } // namespace TestSupport
