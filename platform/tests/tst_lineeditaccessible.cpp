@@ -10,9 +10,11 @@
 #include <limits>
 #include <memory>
 
+#include "textsegment.h"
 #include "tform.h"
 
 using Platform::TForm;
+using Platform::TextSegment::Side;
 
 namespace {
 
@@ -21,8 +23,6 @@ constexpr int IntMin = std::numeric_limits<int>::min();
 // Offset -2 is the caret; -1 the end.
 constexpr int Caret = -2;
 constexpr int End = -1;
-
-enum class Side { Before, At, After };
 
 const QList<QAccessible::TextBoundaryType> Boundaries = {
     QAccessible::CharBoundary, QAccessible::WordBoundary, QAccessible::SentenceBoundary,
@@ -259,7 +259,7 @@ void TestLineEditAccessible::restLikeQtsOwn()
     QCOMPARE(ourState.passwordEdit, qtsState.passwordEdit);
     QCOMPARE(ours->actionInterface()->actionNames(), qts->actionInterface()->actionNames());
     QCOMPARE(bool(ours->editableTextInterface()), bool(qts->editableTextInterface()));
-    QCOMPARE(ours->valueInterface(), qts->valueInterface());
+    QCOMPARE(bool(ours->valueInterface()), bool(qts->valueInterface()));
     QCOMPARE(ours->relations(QAccessible::Label).size(), qts->relations(QAccessible::Label).size());
 
     QAccessibleTextInterface *qtsText = qts->textInterface();
