@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "lineeditaccessible.h"
 #include "placement.h"
 #include "placer.h"
 
@@ -39,7 +40,8 @@ TForm::TForm(QWidget *parent)
     setFont(designFont());
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
-    static const bool accessibleInstalled = (QAccessible::installFactory(formAccessible), true);
+    static const bool accessibleInstalled =
+        (QAccessible::installFactory(formAccessible), QAccessible::installFactory(lineEditAccessible), true);
     Q_UNUSED(accessibleInstalled);
 }
 
