@@ -137,9 +137,11 @@ public:
     // top-left corner, the top text margin down.
     QRect characterRect(int offset) const override
     {
-        const QString ch = text(offset, offset + 1);
-        if (ch.isEmpty())
+        // Asked first and cheaply: Qt's bridge asks for every offset up to the end of the
+        // range a client names, however far past the text.
+        if (offset < 0 || offset >= lineEdit()->displayText().size())
             return {};
+        const QString ch = text(offset, offset + 1);
         QTextLayout layout(lineEdit()->displayText(), lineEdit()->font());
         QTextOption option = layout.textOption();
         option.setTextDirection(lineEdit()->layoutDirection());
