@@ -5,6 +5,7 @@
 #include "tlistbox.h"
 
 #include <QCoreApplication>
+#include <QPainter>
 #include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 
@@ -122,8 +123,25 @@ void TListBox::selectionChanged(const QItemSelection &selected, const QItemSelec
         Q_EMIT OnClick(this);
 }
 
+void TListBox::paintFocusFrame()
+{
+    // Styles show an item view's focus on its current entry, faintly or not at all, and the
+    // list has none until the user chooses. Its frame shows it, in the highlight, while the
+    // list holds the focus of the active window, as a line edit's frame does.
+    if (!hasFocus())
+        return;
+    QPainter painter(this);
+    painter.setClipRegion(QRegion(frameRect()) - QRegion(contentsRect()));
+    painter.fillRect(frameRect(), palette().highlight());
+}
+
 bool TListBox::event(QEvent *event)
 {
+    if (event->type() == QEvent::Paint) {
+        const bool handled = QListWidget::event(event);
+        paintFocusFrame();
+        return handled;
+    }
     if (!isUserInput(event))
         return QListWidget::event(event);
     return asUser([&] { return QListWidget::event(event); });

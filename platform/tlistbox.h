@@ -41,6 +41,7 @@ private:
     template <typename Delivery>
     bool asUser(Delivery &&delivery);
     void settle(int selectedBefore);
+    void paintFocusFrame();
 
     // True while the user's input is being delivered: only a change made then is a click.
     bool m_userInput = false;

@@ -4,10 +4,13 @@
 
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 
 #include <functional>
@@ -76,12 +79,16 @@ private Q_SLOTS:
     void userActions();
     void programmaticChanges_data();
     void programmaticChanges();
+    void focusShown_data();
+    void focusShown();
 
 private:
     QListWidget *list() const { return m_form->findChild<QListWidget *>(QStringLiteral("ListBox1")); }
     QLineEdit *field() const { return m_form->findChild<QLineEdit *>(QStringLiteral("Edit1")); }
     int selectedRow() const;
     QPoint rowCentre(int row) const;
+    // The smallest rectangle that holds every pixel in which the two images differ.
+    static QRect changedArea(const QImage &before, const QImage &after);
     void perform(const Step &step);
 
     std::unique_ptr<TForm1> m_form;
@@ -100,6 +107,18 @@ void TestUnit1::init()
 void TestUnit1::cleanup()
 {
     m_form.reset();
+}
+
+QRect TestUnit1::changedArea(const QImage &before, const QImage &after)
+{
+    QRect changed;
+    for (int y = 0; y < before.height(); ++y) {
+        for (int x = 0; x < before.width(); ++x) {
+            if (before.pixel(x, y) != after.pixel(x, y))
+                changed |= QRect(x, y, 1, 1);
+        }
+    }
+    return changed;
 }
 
 int TestUnit1::selectedRow() const
@@ -310,6 +329,58 @@ void TestUnit1::programmaticChanges()
     QCOMPARE(this->selectedRow(), selectedRow);
     QCOMPARE(edits.count(), 0);
     QVERIFY(field()->text().isEmpty());
+}
+
+void TestUnit1::focusShown_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<int>("selectedRow");
+
+    // Fusion is what a plain X session gets; the Windows style draws a frame of its own.
+    for (const char *style : {"Fusion", "Windows"}) {
+        QTest::addRow("%s, nothing chosen", style) << QString::fromLatin1(style) << -1;
+        QTest::addRow("%s, an entry chosen", style) << QString::fromLatin1(style) << 2;
+    }
+}
+
+void TestUnit1::focusShown()
+{
+    QFETCH(QString, style);
+    QFETCH(int, selectedRow);
+
+    const std::unique_ptr<QStyle> listStyle(QStyleFactory::create(style));
+    QVERIFY(listStyle);
+    list()->setStyle(listStyle.get());
+    const auto appStyle = qScopeGuard([this] { list()->setStyle(nullptr); });
+    if (selectedRow >= 0)
+        perform(click(selectedRow));
+    const auto look = [this] { return list()->grab().toImage(); };
+
+    QCOMPARE(QApplication::focusWidget(), list());
+    const QImage focused = look();
+    perform(key(Qt::Key_Tab));
+    QCOMPARE(QApplication::focusWidget(), field());
+    const QImage unfocused = look();
+    // A frame: the change reaches every edge of the list.
+    QCOMPARE(changedArea(focused, unfocused), list()->rect());
+    perform(key(Qt::Key_Backtab));
+    QCOMPARE(look(), focused);
+
+    // In a window that is not active, the focus is not shown, as a line edit does not show it.
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+    QCOMPARE(look(), unfocused);
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    QCOMPARE(QApplication::focusWidget(), list());
+    QCOMPARE(look(), focused);
+
+    // Showing it chose nothing.
+    QCOMPARE(this->selectedRow(), selectedRow);
+    QCOMPARE(list()->currentRow(), selectedRow);
+    QCOMPARE(field()->text(), selectedRow >= 0 ? Entries.at(selectedRow) : QString());
 }
 
 int main(int argc, char *argv[])

@@ -4,6 +4,7 @@
 
 """huepicker as a user meets it: the real program under Xvfb, driven with xdotool."""
 
+import math
 import os
 import unittest
 
@@ -23,6 +24,8 @@ ROWS_IN_VIEW = 9
 BOTTOM_TOP_ROW = len(ENTRIES) - ROWS_IN_VIEW
 EDIT1 = huepicker.EDIT1
 WHEEL_UP, WHEEL_DOWN = 4, 5
+# The whole list in the client area, frame and scroll bar included, in designed pixels.
+LIST = (8, 8, 241, 129)
 
 
 def artifact(name):
@@ -33,16 +36,19 @@ def artifact(name):
 class Picker:
     """One running huepicker."""
 
-    def __init__(self, session):
+    def __init__(self, session, scale=None):
+        """scale: Qt's scale factor, or None to leave it to Qt."""
         self.session = session
-        self.proc = session.start(harness.program("huepicker"), cwd=session.tmp.name)
+        env = {"QT_SCALE_FACTOR": str(scale)} if scale else None
+        self.scale = scale or 1
+        self.proc = session.start(harness.program("huepicker"), cwd=session.tmp.name, extra_env=env)
         self.window = session.wait_window(huepicker.CAPTION, pid=self.proc.pid)
         session.activate(self.window)
         self.top_row = 0
 
     def field(self):
         """Edit1's text, read through the clipboard; leaves the focus in Edit1."""
-        return self.session.read_field(self.window, *EDIT1)
+        return self.session.read_field(self.window, *(round(v * self.scale) for v in EDIT1))
 
     def back_to_list(self):
         self.session.key("shift+Tab")
@@ -80,8 +86,13 @@ class Picker:
 
     def viewport_pixels(self, path):
         """The list viewport's pixels in a screenshot of the outer frame, as rows of RGB."""
+        return self.pixels(path, VIEWPORT)
+
+    def pixels(self, path, rect):
+        """A rectangle of the client area, in the window system's pixels, out of a screenshot
+        of the outer frame, as rows of RGB."""
         left, _, top, _ = self.session.extents(self.window)
-        x, y, w, h = VIEWPORT
+        x, y, w, h = rect
         data = self.session.run("convert", path, "+repage", "-crop", f"{w}x{h}+{left + x}+{top + y}", "+repage",
                                 "-depth", "8", "rgb:-")
         return [[tuple(data[(j * w + i) * 3:(j * w + i) * 3 + 3]) for i in range(w)] for j in range(h)]
@@ -182,6 +193,99 @@ class Mouse(unittest.TestCase):
             if path:
                 picker.click_entry(2)
                 session.screenshot(path, picker.window)
+
+
+class Focus(unittest.TestCase):
+    """The list shows that it holds the keyboard focus, at each scale, while its window is
+    active, as a line edit does; showing it selects nothing and marks no entry current."""
+
+    def check(self, scale):
+        # The designed position, scaled, must lie on the screen.
+        screen = harness.SCREEN if scale < 2 else "2400x1600x24"
+        with harness.Session(wm="openbox", screen=screen) as session:
+            self.session, self.scale = session, scale
+            x, y, w, h = LIST
+            # The list, and a pixel or two around it for the rounding of a fractional scale.
+            left, top = math.floor(x * scale) - 2, math.floor(y * scale) - 2
+            self.area = (left, top, math.ceil((x + w) * scale) + 2 - left, math.ceil((y + h) * scale) + 2 - top)
+            self.picker = Picker(session, scale)
+
+            # Reading the field takes the focus there and answers once the program has
+            # handled it: the list as it looks without the focus.
+            self.assertEqual(self.picker.field(), "")
+            unfocused = self.look_until("field", lambda look: True, "the list to be drawn")
+            session.key("shift+Tab")
+            focused = self.look_until("list", lambda look: look != unfocused, "the list to show the focus")
+            self.assertShowsFocus(focused, unfocused)
+            session.key("Tab")
+            self.look_until("tab", lambda look: look == unfocused, "the list to show the focus gone")
+            session.key("shift+Tab")
+            self.look_until("shift-tab", lambda look: look == focused, "the list to show the focus again")
+
+            # Another window active: the focus stays in the list, shown no more, until its
+            # window is active again.
+            session.spawn(["xmessage", "-title", "elsewhere", "-geometry", "+0+0", "elsewhere"])
+            other = session.wait_window("elsewhere")
+            session.activate(other)
+            self.look_until("inactive", lambda look: look == unfocused, "the inactive window's list to show no focus")
+            session.activate(self.picker.window)
+            self.look_until("active", lambda look: look == focused, "the list to show the focus once active again")
+
+            self.assertEqual(self.picker.field(), "")
+            self.picker.back_to_list()
+            session.key("Down")
+            self.assertEqual(self.picker.field(), ENTRIES[0])
+
+            # And at start, before any key.
+            session.end(self.picker.proc)
+            self.picker = Picker(session, scale)
+            self.look_until("start", lambda look: look == focused, "the list to show the focus at start")
+
+    def look(self, name):
+        """The list's pixels now; none of its entries may be drawn selected."""
+        path = self.picker.shot(f"huepicker-focus-{self.scale}-{name}.png")
+        pixels = self.picker.pixels(path, self.area)
+        # Inside the frame, short of the scroll bar.
+        inset = math.ceil(4 * self.scale)
+        inner = [row[inset:len(row) // 2] for row in pixels[inset:-inset]]
+        self.assertIsNone(selected_band(inner), f"an entry is drawn selected in {path}")
+        return pixels
+
+    def look_until(self, name, wanted, what):
+        """The list's pixels once they are as wanted and the same in two looks running: the
+        program repaints in its own time, and puts a repaint on the screen a piece at a time."""
+        looks = [None]
+
+        def taken():
+            looks.append(self.look(name))
+            return looks[-1] == looks[-2] and wanted(looks[-1])
+        try:
+            harness.wait_for(taken, harness.WINDOW_TIMEOUT, f"{what} ({name})", interval=0.05)
+        except harness.Error as error:
+            self.fail(str(error))
+        return looks[-1]
+
+    def assertShowsFocus(self, focused, unfocused):
+        """The two looks differ all round the list, as a frame does, not in a spot."""
+        changed = [(i, j) for j, (a, b) in enumerate(zip(focused, unfocused))
+                   for i, (p, q) in enumerate(zip(a, b)) if p != q]
+        self.assertTrue(changed, "the list looks the same with the focus and without")
+        xs, ys = [i for i, _ in changed], [j for _, j in changed]
+        edge = math.ceil(4 * self.scale)
+        width, height = len(focused[0]), len(focused)
+        self.assertLessEqual(min(xs), edge)
+        self.assertGreaterEqual(max(xs), width - 1 - edge)
+        self.assertLessEqual(min(ys), edge)
+        self.assertGreaterEqual(max(ys), height - 1 - edge)
+
+    def test_at_scale_one(self):
+        self.check(1)
+
+    def test_at_scale_one_and_a_half(self):
+        self.check(1.5)
+
+    def test_at_scale_two(self):
+        self.check(2)
 
 
 class Typing(unittest.TestCase):
