@@ -19,6 +19,7 @@ class QWidget;
 
 namespace Platform {
 
+class SessionClient;
 class TForm;
 namespace X11 {
 class FrameQuestion;
@@ -62,6 +63,7 @@ private:
     std::string m_windowClass;
     QApplication m_app;
     QTranslator m_toolkitTranslation;
+    std::unique_ptr<SessionClient> m_session;
     // Asked of the window manager while the main form is made, and handed to it.
     std::unique_ptr<X11::FrameQuestion> m_frameQuestion;
     std::unique_ptr<TForm> m_mainForm;
