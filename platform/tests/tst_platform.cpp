@@ -64,6 +64,25 @@ struct SessionRow
 // Long enough for a box posted to come up.
 constexpr int PostedBoxWaitMs = 300;
 
+// Whether an error box comes up while the session's save is still under way.
+class BoxDuringSave : public QObject
+{
+public:
+    BoxDuringSave() { QCoreApplication::instance()->installEventFilter(this); }
+    ~BoxDuringSave() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    bool saving = false;
+    bool seen = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QMessageBox *>(watched) && saving)
+            seen = true;
+        return false;
+    }
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(SessionRow)
@@ -208,7 +227,7 @@ void TestPlatform::sessionSavesAndEnds_data()
 }
 
 // The session's save runs the close handler and leaves the window; its end takes the
-// window without it.
+// window without it. The box of a refused close comes once the save has returned.
 void TestPlatform::sessionSavesAndEnds()
 {
     QFETCH(SessionRow, row);
@@ -221,15 +240,20 @@ void TestPlatform::sessionSavesAndEnds()
     auto *manager = qApp->findChild<QSessionManager *>();
     QVERIFY(manager);
 
+    BoxDuringSave during;
     const ShownBox shown = captureErrorBox([&] {
         if (row.event == SessionEvent::Save) {
+            during.saving = true;
             Q_EMIT qApp->commitDataRequest(*manager);
+            during.saving = false;
         } else {
             QEvent quit(QEvent::Quit);
             QCoreApplication::sendEvent(qApp, &quit);
         }
         QTest::qWait(PostedBoxWaitMs);
     });
+    // The session manager waits on the save, and never on the box.
+    QVERIFY(!during.seen);
     QCOMPARE(form.closeAttempts, row.closeAttempts);
     QCOMPARE(form.isVisible(), row.stays);
     QCOMPARE(shown.seen, row.boxShown);
