@@ -12,6 +12,7 @@ import select
 import unittest
 
 import harness
+import programs
 import test_placekeeper
 import xsm
 from test_placekeeper import BOX_TITLE, CAPTION, DESIGNED, record
@@ -76,36 +77,72 @@ class Xsm(test_placekeeper.PlacekeeperTest):
         self.assertTrue(self.session.viewable(window))
         self.assertNotIn("sent DIE", self.xsm.log())
 
-    def test_logout_writes_the_record_and_the_next_login_restores_the_program_in_its_folder(self):
+    def test_logout_without_a_save_ends_the_program_and_writes_nothing(self):
+        proc, window = self.start_client()
+        self.moved(window)
+        self.xsm.logout(save=False)
+        self.assert_exits(proc)
+        self.assertFalse(os.path.lexists(self.size_dat()))
+        self.assertNotIn("sent SAVE YOURSELF [Save Type = Both", self.xsm.log())
+        self.assertEqual(self.session.wait_exit(self.xsm.proc, LOGOUT_TIMEOUT), 0)
+
+    def registered(self, program):
+        """What the session file holds of the one client that runs `program`."""
+        clients = [c for c in self.xsm.saved_clients() if c.get("Program") == [program]]
+        self.assertEqual(len(clients), 1, self.xsm.saved_clients())
+        return clients[0]
+
+    def restored(self, caption, restart):
+        """The window and the process of a program that the login restored, held until the
+        test ends; it runs the restart command it registered."""
+        window = self.session.wait_window(caption, timeout=LOGOUT_TIMEOUT)
+        pid = int(self.session.xdotool("getwindowpid", window))
+        process = harness.track(pid)
+        self.assertIsNotNone(process)
+        self.addCleanup(harness.end, process)
+        with open(f"/proc/{pid}/cmdline", "rb") as f:
+            self.assertEqual(f.read().decode().split("\0")[:-1], restart)
+        return window, process
+
+    def assert_ends(self, process):
+        self.assertTrue(select.select([process.fd], [], [], harness.WINDOW_TIMEOUT)[0], "the program did not end")
+
+    def test_logout_writes_the_record_and_the_next_login_restores_the_programs_in_their_folders(self):
         proc, window = self.start_client()
         outer = self.moved(window)
+        # Another program of the three, from a folder of its own: the same rule for its restart.
+        elsewhere = self.make_dir()
+        sizeprobe = self.session.start(harness.program("sizeprobe"), elsewhere,
+                                       extra_env={"SESSION_MANAGER": self.xsm.address()})
+        self.session.wait_window(programs.sizeprobe.CAPTION, pid=sizeprobe.pid)
         self.xsm.logout()
         self.assert_exits(proc)
+        self.assertEqual(self.session.wait_exit(sizeprobe), 0)
+        # Written once, in the save, while the window manager still framed the window.
         self.assertEqual(self.stored(), record(outer))
         self.assertEqual(self.session.wait_exit(self.xsm.proc, LOGOUT_TIMEOUT), 0)
 
-        ours = [c for c in self.xsm.saved_clients() if c.get("Program") == [self.program]]
-        self.assertEqual(len(ours), 1, self.xsm.saved_clients())
-        restart = ours[0]["RestartCommand"]
+        placekeeper = self.registered(self.program)
+        restart = placekeeper["RestartCommand"]
         self.assertEqual(restart[:2], [self.program, "-session"])
         self.assertEqual(len(restart), 3)
-        self.assertEqual(ours[0]["CurrentDirectory"], [self.work])
+        self.assertEqual(placekeeper["CurrentDirectory"], [self.work])
+        self.assertEqual(self.registered(harness.program("sizeprobe"))["CurrentDirectory"], [elsewhere])
 
         self.login()
-        window = self.session.wait_window(CAPTION, timeout=LOGOUT_TIMEOUT)
-        pid = int(self.session.xdotool("getwindowpid", window))
-        restored = harness.track(pid)
-        self.assertIsNotNone(restored)
-        self.addCleanup(harness.end, restored)
-        self.assertEqual(os.readlink(f"/proc/{pid}/cwd"), self.work)
-        with open(f"/proc/{pid}/cmdline", "rb") as f:
-            self.assertEqual(f.read().decode().split("\0")[:-1], restart)
+        window, process = self.restored(CAPTION, restart)
+        self.assertEqual(os.readlink(f"/proc/{process.pid}/cwd"), self.work)
+        # Where the record in its folder says.
         self.assert_outer(window, outer)
+        probe_window, probe = self.restored(programs.sizeprobe.CAPTION,
+                                            self.registered(harness.program("sizeprobe"))["RestartCommand"])
+        self.assertEqual(os.readlink(f"/proc/{probe.pid}/cwd"), elsewhere)
 
         self.session.request_close(window)
-        self.assertTrue(select.select([restored.fd], [], [], harness.WINDOW_TIMEOUT)[0], "the restored program ended")
+        self.assert_ends(process)
         self.assertEqual(self.stored(), record(outer))
-
+        self.session.request_close(probe_window)
+        self.assert_ends(probe)
 
 if __name__ == "__main__":
     unittest.main()

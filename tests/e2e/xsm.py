@@ -125,13 +125,14 @@ class Xsm:
         self.click(self.widgets(self.main_window)[self.CHECKPOINT])
         self._save()
 
-    def logout(self):
-        """Shutdown → With Checkpoint, then the dialog's Shutdown with xsm's defaults."""
+    def logout(self, save=True):
+        """Shutdown → With Checkpoint, then the dialog's Shutdown with xsm's defaults; or
+        without a save, Shutdown → Immediately."""
         button = self.widgets(self.main_window)[self.SHUTDOWN]
         x, y, width, height = button.geometry
-        # The menu opens under the button while it is held, and takes the entry the
-        # pointer is released over.
-        entry = (x + width // 2, y + height + height // 2)
+        # The menu opens under the button while it is held, an entry about as high as the
+        # button, and takes the entry the pointer is released over.
+        entry = (x + width // 2, y + height + height // 2 + (0 if save else height))
         before = self._window_under(entry)
         self.session.xdotool("mousemove", "--sync", x + width // 2, y + height // 2)
         self.session.xdotool("mousedown", 1)
@@ -142,7 +143,8 @@ class Xsm:
             self.session.xdotool("mousemove_relative", "--sync", 1, 0)
         finally:
             self.session.xdotool("mouseup", 1)
-        self._save()
+        if save:
+            self._save()
 
     def _window_under(self, point):
         self.session.xdotool("mousemove", "--sync", *point)
