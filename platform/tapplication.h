@@ -63,6 +63,7 @@ private:
     std::string m_windowClass;
     QApplication m_app;
     QTranslator m_toolkitTranslation;
+    // The program's part in the X session: the session's save and end, and its restart.
     std::unique_ptr<SessionClient> m_session;
     // Asked of the window manager while the main form is made, and handed to it.
     std::unique_ptr<X11::FrameQuestion> m_frameQuestion;
