@@ -77,6 +77,21 @@ class Xsm(test_placekeeper.PlacekeeperTest):
         self.assertTrue(self.session.viewable(window))
         self.assertNotIn("sent DIE", self.xsm.log())
 
+    def test_refused_close_without_interaction_fails_the_save_and_the_user_decides(self):
+        proc, window = self.start_client()
+        os.mkdir(self.size_dat())
+        self.xsm.logout(interact=False)
+        box, shown = self.error_box(proc)
+        self.assertEqual(shown, f'Cannot create file "{self.size_dat()}". Is a directory.')
+        # No interaction to cancel in: the save failed, and xsm asks the user.
+        self.xsm.wait_log(r"received SAVE YOURSELF DONE \[Success = False\]")
+        self.assertNotIn("Cancel Shutdown = True", self.xsm.log())
+        # Shut down all the same, with the box still up: the program ends, having written nothing.
+        self.xsm.accept_failed_save()
+        self.assert_exits(proc)
+        self.assertTrue(os.path.isdir(self.size_dat()))
+        self.assertEqual(self.session.wait_exit(self.xsm.proc, LOGOUT_TIMEOUT), 0)
+
     def test_logout_without_a_save_ends_the_program_and_writes_nothing(self):
         proc, window = self.start_client()
         self.moved(window)

@@ -117,7 +117,7 @@ class Xsm:
     CHECKPOINT, SHUTDOWN = 2, 3
     # The save dialog's widgets in reading order: the name, the save types, the interaction
     # styles, and the buttons.
-    NAME_FIELD, SAVE_BOTH, INTERACT_ANY, SAVE_OK = 1, 5, 9, 10
+    NAME_FIELD, INTERACT_NONE, SAVE_OK = 1, 7, 10
 
     def checkpoint(self):
         """Checkpoint, then the dialog's Checkpoint with xsm's defaults: save type Both,
@@ -125,9 +125,10 @@ class Xsm:
         self.click(self.widgets(self.main_window)[self.CHECKPOINT])
         self._save()
 
-    def logout(self, save=True):
-        """Shutdown → With Checkpoint, then the dialog's Shutdown with xsm's defaults; or
-        without a save, Shutdown → Immediately."""
+    def logout(self, save=True, interact=True):
+        """Shutdown → With Checkpoint, then the dialog's Shutdown with xsm's defaults (save
+        type Both, interaction Any, or None where `interact` is false); or without a save,
+        Shutdown → Immediately."""
         button = self.widgets(self.main_window)[self.SHUTDOWN]
         x, y, width, height = button.geometry
         # The menu opens under the button while it is held, an entry about as high as the
@@ -144,16 +145,18 @@ class Xsm:
         finally:
             self.session.xdotool("mouseup", 1)
         if save:
-            self._save()
+            self._save(interact)
 
     def _window_under(self, point):
         self.session.xdotool("mousemove", "--sync", *point)
         out = self.session.xdotool("getmouselocation", "--shell")
         return dict(line.split("=", 1) for line in out.split())["WINDOW"]
 
-    def _save(self):
+    def _save(self, interact=True):
         dialog = self.popup("savePopup")
         widgets = self.widgets(dialog)
+        if not interact:
+            self.click(widgets[self.INTERACT_NONE])
         # The first login names the session; after that the field holds its name.
         # Typed into the field itself: twm gives no focus to a dialog that takes none.
         field = widgets[self.NAME_FIELD].window
@@ -165,7 +168,8 @@ class Xsm:
         harness.wait_for(lambda: self.log().count(SAVE_SENT) > sent, LOGOUT_TIMEOUT, "xsm to ask for the save")
 
     def accept_failed_save(self):
-        """The Save Failure dialog's OK: the session goes on where the logout was cancelled."""
+        """The Save Failure dialog's OK: the session goes on where the logout was cancelled,
+        and ends where it was not."""
         dialog = self.popup("badSavePopup")
         # Its label, the list of the clients that failed, then OK.
         self.click(self.widgets(dialog)[2])
