@@ -5,28 +5,34 @@
 #pragma once
 
 #include <exception>
-#include <stdexcept>
 #include <utility>
 
 namespace Platform {
 
-// Shows the error box for an error that left a handler; the application object owns it.
-void reportError(const std::exception &error) noexcept;
+// Shows the error box for what a handler raised, if anything; the application object owns it.
+void reportError(const std::exception_ptr &error) noexcept;
 
-// Runs a handler on the platform's side of the event dispatch: an exception that leaves
-// it is reported in the error box and never reaches Qt. Returns false when it raised.
+// Runs a handler on the platform's side of the event dispatch: what it raises is handed
+// back, to be reported, and never reaches Qt.
 template <typename Handler>
-bool guard(Handler &&handler) noexcept
+std::exception_ptr attempt(Handler &&handler) noexcept
 {
     try {
         std::forward<Handler>(handler)();
-        return true;
-    } catch (const std::exception &error) {
-        reportError(error);
+        return nullptr;
     } catch (...) {
-        reportError(std::runtime_error("Unknown error"));
+        return std::current_exception();
     }
-    return false;
+}
+
+// Runs a handler and reports at once what it raises in the error box. Returns false when
+// it raised.
+template <typename Handler>
+bool guard(Handler &&handler) noexcept
+{
+    const std::exception_ptr error = attempt(std::forward<Handler>(handler));
+    reportError(error);
+    return !error;
 }
 
 } // namespace Platform

@@ -18,11 +18,13 @@
 #include <QPushButton>
 
 #include "exception.h"
+#include "sessionclient.h"
 #include "tform.h"
 #include "x11frame.h"
 
 #include <cstdlib>
 #include <malloc.h>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -205,6 +207,7 @@ TApplication::TApplication(int &argc, char **argv, const QString &desktopName)
         // A right-to-left language's translation would mirror the designed forms.
         QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     }
+    m_session = std::make_unique<SessionClient>();
     new WindowIconAfterFirstExpose(desktopName, &m_app);
     new SelectAllOnActivation(&m_app);
 }
@@ -214,6 +217,7 @@ TApplication::~TApplication() = default;
 void TApplication::setMainForm(std::unique_ptr<TForm> form)
 {
     m_mainForm = std::move(form);
+    m_session->setMainForm(m_mainForm.get());
     if (m_mainForm && m_frameQuestion)
         m_mainForm->takeFrameQuestion(std::move(m_frameQuestion));
 }
@@ -267,9 +271,17 @@ void TApplication::showException(const std::exception &error) noexcept
     }
 }
 
-void reportError(const std::exception &error) noexcept
+void reportError(const std::exception_ptr &error) noexcept
 {
-    TApplication::showException(error);
+    if (!error)
+        return;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &raised) {
+        TApplication::showException(raised);
+    } catch (...) {
+        TApplication::showException(std::runtime_error("Unknown error"));
+    }
 }
 
 } // namespace Platform

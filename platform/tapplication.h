@@ -19,6 +19,7 @@ class QWidget;
 
 namespace Platform {
 
+class SessionClient;
 class TForm;
 namespace X11 {
 class FrameQuestion;
@@ -62,6 +63,8 @@ private:
     std::string m_windowClass;
     QApplication m_app;
     QTranslator m_toolkitTranslation;
+    // The program's part in the X session: the session's save and end, and its restart.
+    std::unique_ptr<SessionClient> m_session;
     // Asked of the window manager while the main form is made, and handed to it.
     std::unique_ptr<X11::FrameQuestion> m_frameQuestion;
     std::unique_ptr<TForm> m_mainForm;

@@ -129,20 +129,26 @@ void TForm::showEvent(QShowEvent *event)
 {
     if (m_placer->step() == Placement::Step::Unplaced && !event->spontaneous()) {
         Q_EMIT OnShow(this);
+        reportError(takeHandlerError());
         m_placer->placeBeforeFirstMap();
     }
     QWidget::showEvent(event);
 }
 
-void TForm::closeEvent(QCloseEvent *event)
+std::exception_ptr TForm::runCloseHandler()
 {
-    m_handlerFailed = false;
     m_closingBounds = m_placer->outerBounds();
     TCloseAction action = TCloseAction::Hide;
     Q_EMIT OnClose(this, action);
     m_closingBounds.reset();
-    if (m_handlerFailed) {
+    return takeHandlerError();
+}
+
+void TForm::closeEvent(QCloseEvent *event)
+{
+    if (const std::exception_ptr error = runCloseHandler()) {
         event->ignore();
+        reportError(error);
         return;
     }
     event->accept();

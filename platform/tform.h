@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QWidget>
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -17,6 +18,7 @@
 namespace Platform {
 
 class Placer;
+class SessionClient;
 class TApplication;
 namespace X11 {
 class FrameQuestion;
@@ -65,13 +67,14 @@ Q_SIGNALS:
     void closed();
 
 protected:
-    // The handler boundary: runs a handler's work, reports what it raises in the error
-    // box. A close whose handler raised does not take place.
+    // The handler boundary: runs a handler's work and keeps what it raises, which the
+    // event's dispatch reports in the error box once the handler has returned. A close
+    // whose handler raised does not take place.
     template <typename Work>
     void dispatch(Work &&work) noexcept
     {
-        if (!guard(std::forward<Work>(work)))
-            m_handlerFailed = true;
+        if (std::exception_ptr error = attempt(std::forward<Work>(work)))
+            m_handlerError = std::move(error);
     }
 
     void setVisible(bool visible) override;
@@ -81,6 +84,11 @@ protected:
 
 private:
     friend class TApplication;
+    friend class SessionClient;
+    // Runs the close handler and hands back what it raised, if anything: the close is then
+    // refused, and the caller reports it.
+    std::exception_ptr runCloseHandler();
+    std::exception_ptr takeHandlerError() noexcept { return std::exchange(m_handlerError, nullptr); }
     // The question asked of the window manager about the frame before the form existed.
     void takeFrameQuestion(std::unique_ptr<X11::FrameQuestion> question);
 
@@ -93,7 +101,8 @@ private:
     std::unique_ptr<Placer> m_placer;
     // Read once as a close begins, for its handler.
     std::optional<QRect> m_closingBounds;
-    bool m_handlerFailed = false;
+    // What the handler of the event being dispatched raised.
+    std::exception_ptr m_handlerError;
 };
 
 } // namespace Platform

@@ -36,6 +36,8 @@ test_packages=(
     kwin-wayland xwayland
     # Two monitors, each a screen of its own: Xorg with its dummy driver, and xrandr.
     xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
+    # A real X session manager, xsm; it keeps its ICE authority with x11-xserver-utils' iceauth.
+    x11-session-utils
 )
 # A Russian session for the tests of the toolkit's translated texts.
 test_locales=(ru_RU.UTF-8)

@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QMessageBox>
+#include <QSessionManager>
 #include <QTimer>
 #include <QtTest>
 
@@ -14,6 +15,7 @@
 #include <new>
 
 #include "exception.h"
+#include "sessionclient.h"
 #include "tapplication.h"
 #include "testsupport.h"
 #include "tform.h"
@@ -47,7 +49,43 @@ public:
     int closeAttempts = 0;
 };
 
+// What the session manager asks of the program.
+enum class SessionEvent { Save, End };
+
+struct SessionRow
+{
+    bool refused = false;
+    SessionEvent event = SessionEvent::Save;
+    int closeAttempts = 1;
+    bool stays = true;
+    bool boxShown = false;
+};
+
+// Long enough for a box posted to come up.
+constexpr int PostedBoxWaitMs = 300;
+
+// Whether an error box comes up while the session's save is still under way.
+class BoxDuringSave : public QObject
+{
+public:
+    BoxDuringSave() { QCoreApplication::instance()->installEventFilter(this); }
+    ~BoxDuringSave() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    bool saving = false;
+    bool seen = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QMessageBox *>(watched) && saving)
+            seen = true;
+        return false;
+    }
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(SessionRow)
 
 class TestPlatform : public QObject
 {
@@ -62,6 +100,8 @@ private Q_SLOTS:
     void guardReportsAndGoesOn_data();
     void guardReportsAndGoesOn();
     void refusedCloseKeepsTheWindowAndRetries();
+    void sessionSavesAndEnds_data();
+    void sessionSavesAndEnds();
     void boundsBeforeAndAfterShow();
     void windowClass_data();
     void windowClass();
@@ -175,6 +215,50 @@ void TestPlatform::refusedCloseKeepsTheWindowAndRetries()
     QVERIFY(form.close());
     QVERIFY(!form.isVisible());
     QCOMPARE(closed.size(), 1);
+}
+
+void TestPlatform::sessionSavesAndEnds_data()
+{
+    QTest::addColumn<SessionRow>("row");
+    QTest::newRow("save, close accepted") << SessionRow{};
+    QTest::newRow("save, close refused") << SessionRow{.refused = true, .boxShown = true};
+    QTest::newRow("end of the session") << SessionRow{.refused = true, .event = SessionEvent::End, .closeAttempts = 0,
+                                                      .stays = false};
+}
+
+// The session's save runs the close handler and leaves the window; its end takes the
+// window without it. The box of a refused close comes once the save has returned.
+void TestPlatform::sessionSavesAndEnds()
+{
+    QFETCH(SessionRow, row);
+    RaisingForm form;
+    form.raise = row.refused;
+    Platform::SessionClient session;
+    session.setMainForm(&form);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto *manager = qApp->findChild<QSessionManager *>();
+    QVERIFY(manager);
+
+    BoxDuringSave during;
+    const ShownBox shown = captureErrorBox([&] {
+        if (row.event == SessionEvent::Save) {
+            during.saving = true;
+            Q_EMIT qApp->commitDataRequest(*manager);
+            during.saving = false;
+        } else {
+            QEvent quit(QEvent::Quit);
+            QCoreApplication::sendEvent(qApp, &quit);
+        }
+        QTest::qWait(PostedBoxWaitMs);
+    });
+    // The session manager waits on the save, and never on the box.
+    QVERIFY(!during.seen);
+    QCOMPARE(form.closeAttempts, row.closeAttempts);
+    QCOMPARE(form.isVisible(), row.stays);
+    QCOMPARE(shown.seen, row.boxShown);
+    if (row.boxShown)
+        QCOMPARE(shown.text, QStringLiteral("Cannot create file \"/x/size.dat\". Is a directory."));
 }
 
 void TestPlatform::boundsBeforeAndAfterShow()

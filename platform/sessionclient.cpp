@@ -1,0 +1,76 @@
+// SPDX-FileCopyrightText: 2026 The window-trio developers
+//
+// SPDX-License-Identifier: MIT
+
+#include "sessionclient.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QSessionManager>
+
+#include "guard.h"
+#include "tform.h"
+
+namespace Platform {
+
+namespace {
+
+// XSMP's SmCurrentDirectory: where the session manager starts the restart command. Qt
+// sets the restart command, not this, and a program restored without it would read and
+// write its files in the session manager's folder.
+constexpr auto CurrentDirectoryProperty = "CurrentDirectory";
+
+} // namespace
+
+SessionClient::SessionClient(QObject *parent)
+    : QObject(parent)
+    , m_startDirectory(QDir::currentPath())
+{
+    // Direct, as Qt asks: the session manager waits on the answer while the signal runs.
+    auto *app = qGuiApp;
+    connect(app, &QGuiApplication::commitDataRequest, this, &SessionClient::commitData, Qt::DirectConnection);
+    connect(app, &QGuiApplication::saveStateRequest, this, &SessionClient::saveState, Qt::DirectConnection);
+    app->installEventFilter(this);
+}
+
+void SessionClient::setMainForm(TForm *form)
+{
+    m_form = form;
+}
+
+void SessionClient::commitData(QSessionManager &manager)
+{
+    // Qt asks for the data at a checkpoint as well as at a logout, and tells us not which;
+    // the window stays either way, and a logout's end takes it later.
+    if (!m_form || !m_form->isVisible())
+        return;
+    const std::exception_ptr error = m_form->runCloseHandler();
+    if (!error)
+        return;
+    // Cancelled within the interaction the session manager grants for an error, which is
+    // how Qt cancels a logout; where it grants none, the save is reported as failed. The
+    // box comes once Qt has answered, so that the session manager never waits on it.
+    (void)manager.allowsErrorInteraction();
+    manager.cancel();
+    QMetaObject::invokeMethod(this, [error] { reportError(error); }, Qt::QueuedConnection);
+}
+
+void SessionClient::saveState(QSessionManager &manager)
+{
+    if (!m_startDirectory.isEmpty())
+        manager.setManagerProperty(QLatin1String(CurrentDirectoryProperty), m_startDirectory);
+}
+
+bool SessionClient::eventFilter(QObject *watched, QEvent *event)
+{
+    // A quit that finds the main form open is the session manager's end of the session
+    // (Qt's answer to XSMP's Die): the session's save has stored what the close handler
+    // would, and the window manager may be gone, so the form goes without it.
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit && m_form && m_form->isVisible())
+        m_form->hide();
+    return false;
+}
+
+} // namespace Platform

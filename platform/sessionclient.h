@@ -1,0 +1,42 @@
+// SPDX-FileCopyrightText: 2026 The window-trio developers
+//
+// SPDX-License-Identifier: MIT
+
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QSessionManager;
+
+namespace Platform {
+
+class TForm;
+
+// The program as a client of the X session manager, through Qt's session management.
+// The session's save commits the main form as a close would, while the window manager
+// still frames the window, and a refused close refuses the logout; the end of the session
+// then takes the window without its close handler, which has run already. The session
+// manager restarts the program in the folder it was started from.
+class SessionClient : public QObject
+{
+public:
+    explicit SessionClient(QObject *parent = nullptr);
+
+    void setMainForm(TForm *form);
+
+    // Bound to Qt's commitDataRequest and saveStateRequest.
+    void commitData(QSessionManager &manager);
+    void saveState(QSessionManager &manager);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // The current directory at start-up: the programs never change it.
+    const QString m_startDirectory;
+    QPointer<TForm> m_form;
+};
+
+} // namespace Platform
