@@ -11,6 +11,8 @@ namespace Platform {
 
 // Shows the error box for what a handler raised, if anything; the application object owns it.
 void reportError(const std::exception_ptr &error) noexcept;
+// Writes it to the standard error instead, where no box could be answered.
+void logError(const std::exception_ptr &error) noexcept;
 
 // Runs a handler on the platform's side of the event dispatch: what it raises is handed
 // back, to be reported, and never reaches Qt.

@@ -46,9 +46,13 @@ void SessionClient::commitData(QSessionManager &manager)
     // the window stays either way, and a logout's end takes it later.
     if (!m_form || !m_form->isVisible())
         return;
+    const QRect bounds = m_form->outerBounds();
     const std::exception_ptr error = m_form->runCloseHandler();
-    if (!error)
+    if (!error) {
+        m_committedBounds = bounds;
         return;
+    }
+    m_committedBounds.reset();
     // Cancelled within the interaction the session manager grants for an error, which is
     // how Qt cancels a logout; where it grants none, the save is reported as failed. The
     // box comes once Qt has answered, so that the session manager never waits on it.
@@ -66,10 +70,18 @@ void SessionClient::saveState(QSessionManager &manager)
 bool SessionClient::eventFilter(QObject *watched, QEvent *event)
 {
     // A quit that finds the main form open is the session manager's end of the session
-    // (Qt's answer to XSMP's Die): the session's save has stored what the close handler
-    // would, and the window manager may be gone, so the form goes without it.
-    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit && m_form && m_form->isVisible())
-        m_form->hide();
+    // (Qt's answer to XSMP's Die), which the program cannot refuse. Where the session's
+    // save has stored what the close handler would, the form goes without it; where no
+    // save came first (a logout without one) or the window moved since, the handler stores
+    // the bounds the user last saw. Nobody is left to answer a box: what it raises goes to
+    // the session's log.
+    if (watched != QCoreApplication::instance() || event->type() != QEvent::Quit || !m_form || !m_form->isVisible())
+        return false;
+    if (m_committedBounds != m_form->outerBounds()) {
+        if (const std::exception_ptr error = m_form->runCloseHandler())
+            logError(error);
+    }
+    m_form->hide();
     return false;
 }
 

@@ -260,28 +260,55 @@ std::unique_ptr<QMessageBox> TApplication::makeErrorBox(const QString &message, 
     return box;
 }
 
+QString TApplication::messageOf(const std::exception &error)
+{
+    const auto *platformError = dynamic_cast<const Exception *>(&error);
+    return platformError ? platformError->message() : QString::fromUtf8(error.what());
+}
+
 void TApplication::showException(const std::exception &error) noexcept
 {
     try {
-        const auto *platformError = dynamic_cast<const Exception *>(&error);
-        const QString message = platformError ? platformError->message() : QString::fromUtf8(error.what());
-        makeErrorBox(message)->exec();
+        makeErrorBox(messageOf(error))->exec();
     } catch (...) {
         // Nothing is left to report with; the program goes on with the next event.
     }
 }
 
-void reportError(const std::exception_ptr &error) noexcept
+namespace {
+
+// Hands what a handler raised to `report` as a standard exception.
+template <typename Report>
+void withRaised(const std::exception_ptr &error, Report report) noexcept
 {
     if (!error)
         return;
     try {
         std::rethrow_exception(error);
     } catch (const std::exception &raised) {
-        TApplication::showException(raised);
+        report(raised);
     } catch (...) {
-        TApplication::showException(std::runtime_error("Unknown error"));
+        report(std::runtime_error("Unknown error"));
     }
+}
+
+} // namespace
+
+void reportError(const std::exception_ptr &error) noexcept
+{
+    withRaised(error, [](const std::exception &raised) { TApplication::showException(raised); });
+}
+
+void logError(const std::exception_ptr &error) noexcept
+{
+    withRaised(error, [](const std::exception &raised) {
+        try {
+            qCritical("%s: %s", qUtf8Printable(TApplication::title()),
+                      qUtf8Printable(TApplication::errorText(TApplication::messageOf(raised))));
+        } catch (...) {
+            // Nothing is left to report with.
+        }
+    });
 }
 
 } // namespace Platform

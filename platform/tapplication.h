@@ -57,6 +57,8 @@ public:
     // Builds the error box for a message; showException() runs it modally.
     static std::unique_ptr<QMessageBox> makeErrorBox(const QString &message, QWidget *parent = nullptr);
     static void showException(const std::exception &error) noexcept;
+    // What the error box shows of an error, before the full stop.
+    static QString messageOf(const std::exception &error);
 
 private:
     // The class the program's windows will have, asked about before they exist.

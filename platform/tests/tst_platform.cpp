@@ -49,8 +49,10 @@ public:
     int closeAttempts = 0;
 };
 
-// What the session manager asks of the program.
-enum class SessionEvent { Save, End };
+// What the session manager asks of the program: a save, its end of the session without a
+// save first (a logout that saves nothing), or a save and then the end, the window moved
+// between the two or not.
+enum class SessionEvent { Save, End, SaveThenEnd, SaveMoveEnd };
 
 struct SessionRow
 {
@@ -59,6 +61,8 @@ struct SessionRow
     int closeAttempts = 1;
     bool stays = true;
     bool boxShown = false;
+    // The error written to the standard error, where no box could be answered.
+    bool logged = false;
 };
 
 // Long enough for a box posted to come up.
@@ -222,12 +226,18 @@ void TestPlatform::sessionSavesAndEnds_data()
     QTest::addColumn<SessionRow>("row");
     QTest::newRow("save, close accepted") << SessionRow{};
     QTest::newRow("save, close refused") << SessionRow{.refused = true, .boxShown = true};
-    QTest::newRow("end of the session") << SessionRow{.refused = true, .event = SessionEvent::End, .closeAttempts = 0,
-                                                      .stays = false};
+    // The end cannot be refused: a refused close shows no box and the window goes.
+    QTest::newRow("end of the session, no save first") << SessionRow{.event = SessionEvent::End, .stays = false};
+    QTest::newRow("end of the session, no save first, close refused")
+        << SessionRow{.refused = true, .event = SessionEvent::End, .stays = false, .logged = true};
+    QTest::newRow("end of the session after a save") << SessionRow{.event = SessionEvent::SaveThenEnd, .stays = false};
+    QTest::newRow("end of the session after a save, moved since")
+        << SessionRow{.event = SessionEvent::SaveMoveEnd, .closeAttempts = 2, .stays = false};
 }
 
 // The session's save runs the close handler and leaves the window; its end takes the
-// window without it. The box of a refused close comes once the save has returned.
+// window, running the handler only where no save stored what it would. The box of a
+// refused close comes once the save has returned.
 void TestPlatform::sessionSavesAndEnds()
 {
     QFETCH(SessionRow, row);
@@ -240,13 +250,18 @@ void TestPlatform::sessionSavesAndEnds()
     auto *manager = qApp->findChild<QSessionManager *>();
     QVERIFY(manager);
 
+    if (row.logged)
+        QTest::ignoreMessage(QtCriticalMsg, "Tst_platform_layer: Cannot create file \"/x/size.dat\". Is a directory.");
     BoxDuringSave during;
     const ShownBox shown = captureErrorBox([&] {
-        if (row.event == SessionEvent::Save) {
+        if (row.event != SessionEvent::End) {
             during.saving = true;
             Q_EMIT qApp->commitDataRequest(*manager);
             during.saving = false;
-        } else {
+        }
+        if (row.event == SessionEvent::SaveMoveEnd)
+            form.setLeft(form.Left() + 40);
+        if (row.event != SessionEvent::Save) {
             QEvent quit(QEvent::Quit);
             QCoreApplication::sendEvent(qApp, &quit);
         }

@@ -92,12 +92,13 @@ class Xsm(test_placekeeper.PlacekeeperTest):
         self.assertTrue(os.path.isdir(self.size_dat()))
         self.assertEqual(self.session.wait_exit(self.xsm.proc, LOGOUT_TIMEOUT), 0)
 
-    def test_logout_without_a_save_ends_the_program_and_writes_nothing(self):
+    def test_logout_without_a_save_writes_the_record_the_user_last_saw(self):
         proc, window = self.start_client()
-        self.moved(window)
+        outer = self.moved(window)
         self.xsm.logout(save=False)
         self.assert_exits(proc)
-        self.assertFalse(os.path.lexists(self.size_dat()))
+        # As a close would write it, though the window manager may have gone first.
+        self.assertEqual(self.stored(), record(outer))
         self.assertNotIn("sent SAVE YOURSELF [Save Type = Both", self.xsm.log())
         self.assertEqual(self.session.wait_exit(self.xsm.proc, LOGOUT_TIMEOUT), 0)
 
