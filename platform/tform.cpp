@@ -6,6 +6,7 @@
 
 #include <QAccessibleWidget>
 #include <QCloseEvent>
+#include <QScopedValueRollback>
 #include <QShowEvent>
 
 #include <algorithm>
@@ -128,7 +129,10 @@ void TForm::setVisible(bool visible)
 void TForm::showEvent(QShowEvent *event)
 {
     if (m_placer->step() == Placement::Step::Unplaced && !event->spontaneous()) {
-        Q_EMIT OnShow(this);
+        {
+            const QScopedValueRollback keeping(m_keepingHandlerError, true);
+            Q_EMIT OnShow(this);
+        }
         reportError(takeHandlerError());
         m_placer->placeBeforeFirstMap();
     }
@@ -139,7 +143,10 @@ std::exception_ptr TForm::runCloseHandler()
 {
     m_closingBounds = m_placer->outerBounds();
     TCloseAction action = TCloseAction::Hide;
-    Q_EMIT OnClose(this, action);
+    {
+        const QScopedValueRollback keeping(m_keepingHandlerError, true);
+        Q_EMIT OnClose(this, action);
+    }
     m_closingBounds.reset();
     return takeHandlerError();
 }

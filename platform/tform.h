@@ -67,14 +67,18 @@ Q_SIGNALS:
     void closed();
 
 protected:
-    // The handler boundary: runs a handler's work and keeps what it raises, which the
-    // event's dispatch reports in the error box once the handler has returned. A close
-    // whose handler raised does not take place.
+    // The handler boundary: runs a handler's work and reports what it raises in the error
+    // box. The show and close handlers' errors are kept instead, and reported by the
+    // event's dispatch once the handler has returned: a close whose handler raised does
+    // not take place, and the session's save refuses the logout before the box comes.
     template <typename Work>
     void dispatch(Work &&work) noexcept
     {
-        if (std::exception_ptr error = attempt(std::forward<Work>(work)))
+        std::exception_ptr error = attempt(std::forward<Work>(work));
+        if (m_keepingHandlerError)
             m_handlerError = std::move(error);
+        else
+            reportError(error);
     }
 
     void setVisible(bool visible) override;
@@ -101,7 +105,9 @@ private:
     std::unique_ptr<Placer> m_placer;
     // Read once as a close begins, for its handler.
     std::optional<QRect> m_closingBounds;
-    // What the handler of the event being dispatched raised.
+    // While the show or the close handler runs: what it raises is kept, not reported.
+    bool m_keepingHandlerError = false;
+    // What the show or the close handler raised.
     std::exception_ptr m_handlerError;
 };
 

@@ -34,6 +34,12 @@ namespace {
 class RaisingForm : public TForm
 {
 public:
+    // As a click handler would: reported at once.
+    void clickHandler()
+    {
+        dispatch([] { throw Platform::Exception(QStringLiteral("Cannot open file \"/x/size.dat\". Permission denied")); });
+    }
+
     RaisingForm()
     {
         connect(this, &TForm::OnClose, this, [this](QObject *, TCloseAction &) {
@@ -214,6 +220,11 @@ void TestPlatform::refusedCloseKeepsTheWindowAndRetries()
         QCOMPARE(form.closeAttempts, attempt);
     }
     QCOMPARE(closed.size(), 0);
+
+    // Another handler's failure is reported at once, and the close that follows owes it nothing.
+    const ShownBox clicked = captureErrorBox([&] { form.clickHandler(); });
+    QVERIFY(clicked.seen);
+    QCOMPARE(clicked.text, QStringLiteral("Cannot open file \"/x/size.dat\". Permission denied."));
 
     form.raise = false;
     QVERIFY(form.close());
