@@ -164,6 +164,9 @@ QRect Loop::start(const QRect &bounds, const std::optional<QMargins> &frame)
     m_outerAsked.reset();
     m_shownBefore = false;
     m_correctionsLeft = Corrections;
+    m_stateRequestsLeft = StateRequests;
+    m_stateAsked = false;
+    m_statesToTakeOff = {};
     m_waitsToSettle = false;
     return m_request;
 }
@@ -171,6 +174,8 @@ QRect Loop::start(const QRect &bounds, const std::optional<QMargins> &frame)
 QRect Loop::restart(const QRect &bounds, const QMargins &frame)
 {
     start(bounds, frame);
+    // The window may be in a state its user set; it stays.
+    m_stateRequestsLeft = 0;
     m_step = Step::Correcting;
     return m_request;
 }
@@ -178,6 +183,7 @@ QRect Loop::restart(const QRect &bounds, const QMargins &frame)
 std::optional<QRect> Loop::seen(const Seen &now)
 {
     m_waitsToSettle = false;
+    m_statesToTakeOff = {};
     if (m_step == Step::Unplaced || m_step == Step::Released || !now.frame || !now.client || !laidOut(*now.frame))
         return std::nullopt;
     const QRect client = *now.client;
@@ -193,6 +199,12 @@ std::optional<QRect> Loop::seen(const Seen &now)
         m_waitsToSettle = true;
         return std::nullopt;
     }
+    // While placing, every state on the window is the window manager's own doing; the
+    // frame that goes with it is not the one of the normal state.
+    const bool placing = m_step == Step::Mapping || m_step == Step::Correcting;
+    if (placing && now.states && (m_stateRequestsLeft > 0 || m_stateAsked))
+        return takeOff(now.states, now.settled);
+    const bool stateTakenOff = placing && std::exchange(m_stateAsked, false);
     // Until the window is shown the window manager may still be placing it; a frame it
     // tells meanwhile is allowed for at once, before a compositor shows the window.
     if (m_step == Step::Mapping && !now.viewable) {
@@ -203,10 +215,12 @@ std::optional<QRect> Loop::seen(const Seen &now)
     if (m_step == Step::InPlace) {
         if (outer == m_bounds)
             return std::nullopt;
-        // A frame told anew around the client where it was, or moved along to keep the
-        // frame's corner where the window was: the window manager still frames it.
-        // Anything else is a move, and it stays.
-        const bool framedLate = frame != m_inPlaceFrame
+        // A frame told at last around the client where it was, or moved along to keep the
+        // frame's corner where the window was: the window manager still frames it. A told
+        // frame that changes is a state on its way (fluxbox thins the frame of a window it
+        // shades before it says so). Anything else is a move, and it stays.
+        const bool framedLate = !now.states && frame != m_inPlaceFrame
+            && (m_inPlaceFrame.isNull() || now.frameFromWindows)
             && (client == m_inPlaceClient || outer.topLeft() == m_inPlaceClient.marginsAdded(m_inPlaceFrame).topLeft());
         if (!framedLate) {
             // A window manager may move the client on its way to telling the frame.
@@ -221,11 +235,15 @@ std::optional<QRect> Loop::seen(const Seen &now)
         m_inPlaceClient = client;
         m_inPlaceFrame = frame;
         return std::nullopt;
-    } else if (m_earlierRequests.contains(client)) {
+    } else if (m_earlierRequests.contains(client) && !stateTakenOff) {
         return std::nullopt;
     }
     if (frame != m_frame)
         return allowFor(frame, outer);
+    // Out of the state, the window is where the window manager keeps it for the normal
+    // state, whichever request it took meanwhile.
+    if (stateTakenOff)
+        return askAgain();
     // Nothing new since the request: its answer is still to come, or never comes.
     if (outer == m_outerAsked)
         return std::nullopt;
@@ -262,10 +280,58 @@ std::optional<QRect> Loop::ask(const QRect &request, const QRect &outer)
     return m_request;
 }
 
+std::optional<QRect> Loop::askAgain()
+{
+    m_outerAsked.reset();
+    m_step = Step::Correcting;
+    return m_request;
+}
+
+std::optional<QRect> Loop::takeOff(States states, bool settled)
+{
+    // The answer to the last request to take the state off may still be on its way.
+    if (m_stateAsked && !settled) {
+        m_waitsToSettle = true;
+        return std::nullopt;
+    }
+    if (m_stateRequestsLeft == 0) {
+        m_step = Step::Released;
+        return std::nullopt;
+    }
+    --m_stateRequestsLeft;
+    m_stateAsked = true;
+    m_statesToTakeOff = states;
+    return askAgain();
+}
+
 void Loop::timedOut()
 {
     if (m_step != Step::Unplaced)
         m_step = Step::Released;
+}
+
+void Outline::seen(const Seen &now)
+{
+    if (now.noWindowManager || !now.client || !now.frame || !laidOut(*now.frame))
+        return;
+    if (m_reparented && !now.reparented)
+        return;
+    m_reparented = now.reparented;
+    m_client = now.client;
+    // A window manager may change the frame before it says the window is shaded.
+    if (!now.states.testFlag(State::Shaded) && (now.settled || !m_frame))
+        m_frame = now.frame;
+}
+
+std::optional<QRect> Outline::outer(const Seen &now) const
+{
+    const bool letGo = now.noWindowManager || (m_reparented && !now.reparented);
+    if (letGo && m_client && m_frame)
+        return m_client->marginsAdded(*m_frame);
+    if (!now.client)
+        return std::nullopt;
+    const bool shaded = now.states.testFlag(State::Shaded);
+    return now.client->marginsAdded(shaded && m_frame ? *m_frame : now.frame.value_or(QMargins()));
 }
 
 } // namespace Platform::Placement
