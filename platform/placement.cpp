@@ -167,6 +167,7 @@ QRect Loop::start(const QRect &bounds, const std::optional<QMargins> &frame)
     m_stateRequestsLeft = StateRequests;
     m_stateAsked = false;
     m_statesToTakeOff = {};
+    m_normalFrame.reset();
     m_waitsToSettle = false;
     return m_request;
 }
@@ -199,12 +200,16 @@ std::optional<QRect> Loop::seen(const Seen &now)
         m_waitsToSettle = true;
         return std::nullopt;
     }
-    // While placing, every state on the window is the window manager's own doing; the
+    // While placing, every state on the window is the window manager's own doing, and so
+    // is one that comes with the first frame it tells once the window is in place; the
     // frame that goes with it is not the one of the normal state.
     const bool placing = m_step == Step::Mapping || m_step == Step::Correcting;
-    if (placing && now.states && (m_stateRequestsLeft > 0 || m_stateAsked))
-        return takeOff(now.states, now.settled);
+    const bool framedInState = m_step == Step::InPlace && m_inPlaceFrame.isNull() && frame != m_inPlaceFrame;
+    if ((placing || framedInState) && now.states && (m_stateRequestsLeft > 0 || m_stateAsked))
+        return takeOff(now.states, frame, now.settled);
     const bool stateTakenOff = placing && std::exchange(m_stateAsked, false);
+    if (placing && !now.states)
+        m_normalFrame = frame;
     // Until the window is shown the window manager may still be placing it; a frame it
     // tells meanwhile is allowed for at once, before a compositor shows the window.
     if (m_step == Step::Mapping && !now.viewable) {
@@ -235,7 +240,7 @@ std::optional<QRect> Loop::seen(const Seen &now)
         m_inPlaceClient = client;
         m_inPlaceFrame = frame;
         return std::nullopt;
-    } else if (m_earlierRequests.contains(client) && !stateTakenOff) {
+    } else if ((m_earlierRequests.contains(client) || partAnswered(client)) && !stateTakenOff) {
         return std::nullopt;
     }
     if (frame != m_frame)
@@ -255,6 +260,18 @@ std::optional<QRect> Loop::seen(const Seen &now)
     const QMargins added = marginsBetween(m_bounds, outer);
     m_added += added;
     return ask(m_request.marginsRemoved(added), outer);
+}
+
+bool Loop::partAnswered(const QRect &client) const
+{
+    // Moved as asked and still at an earlier size, or the other way round: the rest of the
+    // answer is on its way (fluxbox moves a window taller than the screen, then sizes it).
+    return std::any_of(m_earlierRequests.begin(), m_earlierRequests.end(), [&](const QRect &earlier) {
+        return (client.topLeft() == m_request.topLeft() && client.size() == earlier.size()
+                && earlier.size() != m_request.size())
+            || (client.size() == m_request.size() && client.topLeft() == earlier.topLeft()
+                && earlier.topLeft() != m_request.topLeft());
+    });
 }
 
 std::optional<QRect> Loop::allowFor(const QMargins &frame, const QRect &outer)
@@ -287,20 +304,30 @@ std::optional<QRect> Loop::askAgain()
     return m_request;
 }
 
-std::optional<QRect> Loop::takeOff(States states, bool settled)
+std::optional<QRect> Loop::takeOff(States states, const QMargins &frame, bool settled)
 {
     // The answer to the last request to take the state off may still be on its way.
     if (m_stateAsked && !settled) {
         m_waitsToSettle = true;
         return std::nullopt;
     }
-    if (m_stateRequestsLeft == 0) {
-        m_step = Step::Released;
+    // Asked enough: a window manager that keeps the state is left with it once the time
+    // for placing is over, and one slow to answer still has that time.
+    if (m_stateRequestsLeft == 0)
         return std::nullopt;
-    }
     --m_stateRequestsLeft;
     m_stateAsked = true;
     m_statesToTakeOff = states;
+    // Inside the frame of the normal state, where it was told before the state came, else
+    // the one of the state rather than none: a request to fill the screen would be taken
+    // for a wish to fill it.
+    const QMargins normal = m_normalFrame.value_or(m_frame.isNull() ? frame : m_frame);
+    if (normal != m_frame) {
+        m_frame = normal;
+        const QRect request = clampedToWindowSystem(m_bounds.marginsRemoved(m_frame).marginsRemoved(m_added));
+        m_earlierRequests.append(m_request);
+        m_request = request;
+    }
     return askAgain();
 }
 
@@ -318,9 +345,17 @@ void Outline::seen(const Seen &now)
         return;
     m_reparented = now.reparented;
     m_client = now.client;
-    // A window manager may change the frame before it says the window is shaded.
-    if (!now.states.testFlag(State::Shaded) && (now.settled || !m_frame))
-        m_frame = now.frame;
+    // A window manager may change the frame before it says the window is shaded: a frame
+    // told anew counts once two looks after it held still find it so.
+    const QMargins frame = *now.frame;
+    if (now.states.testFlag(State::Shaded) || frame == m_frame) {
+        m_newFrame.reset();
+    } else if (!m_frame || (now.settled && m_newFrame == frame)) {
+        m_frame = frame;
+        m_newFrame.reset();
+    } else if (now.settled) {
+        m_newFrame = frame;
+    }
 }
 
 std::optional<QRect> Outline::outer(const Seen &now) const

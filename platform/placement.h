@@ -145,7 +145,8 @@ public:
     // is left where it put it.
     static constexpr int Corrections = 6;
     // Times a state the window manager put on the window is asked off: once, and once
-    // more where it stays; a window manager that keeps it is not fought.
+    // more where it stays; a window manager that keeps it is not fought, and the window
+    // is left as it is once the time for placing is over.
     static constexpr int StateRequests = 2;
 
     Step step() const { return m_step; }
@@ -173,9 +174,12 @@ private:
     // The request inside a frame told anew.
     std::optional<QRect> allowFor(const QMargins &frame, const QRect &outer);
     std::optional<QRect> ask(const QRect &request, const QRect &outer);
+    // The client is where the last request asked in one way and where an earlier one
+    // asked in the other.
+    bool partAnswered(const QRect &client) const;
     // The same request again: what the window manager did meanwhile was not its answer.
     std::optional<QRect> askAgain();
-    std::optional<QRect> takeOff(States states, bool settled);
+    std::optional<QRect> takeOff(States states, const QMargins &frame, bool settled);
 
     Step m_step = Step::Unplaced;
     QRect m_bounds;
@@ -198,6 +202,8 @@ private:
     int m_stateRequestsLeft = 0;
     bool m_stateAsked = false;
     States m_statesToTakeOff;
+    // The frame last seen while placing the window out of every state.
+    std::optional<QMargins> m_normalFrame;
     bool m_waitsToSettle = false;
     // A look has found the window shown.
     bool m_shownBefore = false;
@@ -215,12 +221,16 @@ public:
     // The outer rectangle to record, from what a look shows now; nothing while neither
     // shows a client.
     std::optional<QRect> outer(const Seen &now) const;
+    // A frame told anew is to be looked at again once the window has held still.
+    bool waitsToSettle() const { return m_newFrame.has_value(); }
 
 private:
     // Where the window manager last framed the window, and the frame it gave it last
     // while not shaded.
     std::optional<QRect> m_client;
     std::optional<QMargins> m_frame;
+    // Told anew and found once the window held still.
+    std::optional<QMargins> m_newFrame;
     // A look found the client in a frame: one that finds it back on the root comes from
     // a window manager that is letting it go.
     bool m_reparented = false;

@@ -220,6 +220,8 @@ Placement::Seen Placer::keep(bool settled)
 void Placer::keptSettled()
 {
     keep(true);
+    if (m_outline.waitsToSettle())
+        start(m_keepTimer, PlacingWait, &Placer::keptSettled);
 }
 
 void Placer::look(bool settled)

@@ -564,6 +564,22 @@ void TestPlacement::loopSteps_data()
                                    .request = framedRequest.translated(-offset), .step = Step::Correcting },
                                  { .seen = { .frame = framed, .client = framedRequest, .viewable = true },
                                    .step = Step::InPlace } } };
+    const QRect unframed(QPoint(1, -4), Designed.size());
+    QTest::newRow("moved as asked before sized as asked: the rest of the answer is on its way")
+        << StepsRow { .toldFrame = std::nullopt,
+                      .looks = { { .seen = { .frame = OpenboxFrame, .client = unframed, .viewable = true },
+                                   .request = DesignedClient, .step = Step::Correcting },
+                                 { .seen = { .frame = OpenboxFrame, .client = QRect(DesignedClient.topLeft(), Designed.size()),
+                                             .viewable = true, .settled = true },
+                                   .step = Step::Correcting },
+                                 { .seen = InPlace, .step = Step::InPlace } } };
+    const QRect wider = DesignedClient.adjusted(0, 0, 1, 0);
+    QTest::newRow("sized anew where it was: an answer, not a part of one")
+        << StepsRow { .looks = { { .seen = { .frame = OpenboxFrame, .client = DesignedClient.adjusted(0, 0, -1, 0),
+                                             .viewable = true, .settled = true },
+                                   .request = wider, .step = Step::Correcting },
+                                 { .seen = { .frame = OpenboxFrame, .client = wider, .viewable = true, .settled = true },
+                                   .request = DesignedClient, .step = Step::Correcting } } };
     QTest::newRow("moved once in place stays")
         << StepsRow { .looks = { { .seen = InPlace, .step = Step::InPlace },
                                  { .seen = movedShown, .step = Step::InPlace },
@@ -625,7 +641,9 @@ void TestPlacement::loopSteps_data()
                                  { .seen = maximisedSettled, .request = DesignedClient, .step = Step::Correcting,
                                    .takeOff = maximised },
                                  { .seen = maximisedShown, .step = Step::Correcting },
-                                 { .seen = maximisedSettled, .step = Step::Released } } };
+                                 { .seen = maximisedSettled, .step = Step::Correcting },
+                                 { .step = Step::Released, .timedOut = true },
+                                 { .seen = InPlace, .step = Step::Released } } };
     QTest::newRow("a state put on before the window is shown is asked off at once")
         << StepsRow { .looks = { { .seen = { .frame = OpenboxFrame, .client = maximisedClient, .states = maximised },
                                    .request = DesignedClient, .step = Step::Correcting, .takeOff = maximised },
@@ -641,6 +659,34 @@ void TestPlacement::loopSteps_data()
                       .looks = { { .seen = { .frame = QMargins(), .client = Screen, .states = maximised,
                                              .viewable = true },
                                    .request = Designed, .step = Step::Correcting, .takeOff = maximised },
+                                 { .seen = { .frame = OpenboxFrame, .client = Designed, .viewable = true },
+                                   .request = DesignedClient, .step = Step::Correcting },
+                                 { .seen = InPlace, .step = Step::InPlace } } };
+    QTest::newRow("a frame told before the state came, not allowed for at the map: the request allows for it")
+        << StepsRow { .toldFrame = std::nullopt,
+                      .looks = { { .seen = { .frame = OpenboxFrame, .client = Designed }, .request = DesignedClient,
+                                   .step = Step::Correcting },
+                                 { .seen = { .frame = QMargins(), .client = Screen, .states = maximised,
+                                             .viewable = true },
+                                   .request = DesignedClient, .step = Step::Correcting, .takeOff = maximised },
+                                 { .seen = InPlace, .step = Step::InPlace } } };
+    QTest::newRow("at the bounds, the frame told, as the window manager maximises: the request allows for it")
+        << StepsRow { .toldFrame = std::nullopt,
+                      .looks = { { .seen = { .frame = OpenboxFrame, .client = DesignedClient }, .step = Step::Mapping },
+                                 { .seen = maximisedShown, .request = DesignedClient, .step = Step::Correcting,
+                                   .takeOff = maximised },
+                                 { .seen = InPlace, .step = Step::InPlace } } };
+    QTest::newRow("no frame told before the state: the request allows for the state's")
+        << StepsRow { .toldFrame = std::nullopt,
+                      .looks = { { .seen = maximisedShown, .request = DesignedClient, .step = Step::Correcting,
+                                   .takeOff = maximised },
+                                 { .seen = InPlace, .step = Step::InPlace } } };
+    QTest::newRow("framed at last once in place, and maximised with it: asked off")
+        << StepsRow { .toldFrame = QMargins(),
+                      .looks = { { .seen = { .frame = QMargins(), .client = Designed, .viewable = true },
+                                   .step = Step::InPlace },
+                                 { .seen = maximisedShown, .request = Designed, .step = Step::Correcting,
+                                   .takeOff = maximised },
                                  { .seen = { .frame = OpenboxFrame, .client = Designed, .viewable = true },
                                    .request = DesignedClient, .step = Step::Correcting },
                                  { .seen = InPlace, .step = Step::InPlace } } };
@@ -739,9 +785,16 @@ void TestPlacement::outline_data()
     QTest::newRow("shaded from the first look: the frame there is")
         << OutlineRow { .looks = { changed(Framed, shaded) }, .now = changed(Framed, shaded),
                         .outer = DesignedClient.marginsAdded(shadedFrame) };
-    QTest::newRow("a frame changed for good counts once settled")
-        << OutlineRow { .looks = { Framed, changed(Framed, [](Placement::Seen &s) { s.frame = QMargins(2, 2, 2, 2); }) },
+    const auto thicker = [](Placement::Seen &s) { s.frame = QMargins(2, 2, 2, 2); };
+    QTest::newRow("a frame changed for good counts once found twice after holding still")
+        << OutlineRow { .looks = { Framed, changed(Framed, thicker), changed(Framed, thicker) },
                         .now = changed(Framed, shaded), .outer = DesignedClient.marginsAdded(QMargins(2, 2, 2, 2)) };
+    QTest::newRow("a frame changed, found once after holding still: not yet")
+        << OutlineRow { .looks = { Framed, changed(Framed, thicker) }, .now = changed(Framed, shaded), .outer = Designed };
+    QTest::newRow("thinned, held still, then said to be shaded: the frame of the normal state")
+        << OutlineRow { .looks = { Framed, changed(changed(Framed, thinned), [](Placement::Seen &s) { s.settled = true; }),
+                                   changed(Framed, shaded), Framed, changed(Framed, shaded) },
+                        .now = changed(Framed, shaded), .outer = Designed };
     QTest::newRow("the window manager gone: where it last framed the window")
         << OutlineRow { .looks = { Framed, changed(Framed, letGo), changed(Framed, gone) },
                         .now = changed(Framed, gone), .outer = Designed };
@@ -751,8 +804,7 @@ void TestPlacement::outline_data()
         << OutlineRow { .looks = { Framed, changed(Framed, thinned), changed(Framed, shaded) },
                         .now = changed(Framed, gone), .outer = Designed };
     QTest::newRow("another window manager takes the window on")
-        << OutlineRow { .looks = { Framed, changed(Framed, gone),
-                                   changed(Framed, [](Placement::Seen &s) { s.frame = QMargins(2, 2, 2, 2); }) },
+        << OutlineRow { .looks = { Framed, changed(Framed, gone), changed(Framed, thicker), changed(Framed, thicker) },
                         .now = changed(Framed, [](Placement::Seen &s) { s.frame = QMargins(2, 2, 2, 2); }),
                         .outer = DesignedClient.marginsAdded(QMargins(2, 2, 2, 2)) };
     const Placement::Seen bare { .frame = QMargins(), .client = Designed, .noWindowManager = true, .viewable = true };
