@@ -49,10 +49,11 @@ QRect clampedToWindowSystem(const QRect &bounds)
                  std::clamp(bounds.height(), SizeMin, SizeMax));
 }
 
-QRect withinReach(const QRect &outer, const QList<QRect> &availableAreas, int titleBarHeight)
+QRect withinReach(const QRect &outer, const QList<QRect> &availableAreas, const QList<QRect> &screens,
+                  int titleBarHeight)
 {
     QRect all;
-    for (const QRect &area : availableAreas) {
+    for (const QRect &area : availableAreas + screens) {
         if (!area.isEmpty())
             all |= area;
     }

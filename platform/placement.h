@@ -27,15 +27,17 @@ inline constexpr int SizeMin = 1;
 inline constexpr int SizeMax = 32767;
 QRect clampedToWindowSystem(const QRect &bounds);
 
-// Where a window with the outer bounds `outer` can be reached by its user, on screens with
-// `availableAreas`, all in the window system's pixels. Bounds within reach come back as
-// they are. Otherwise, the way Qt treats a restored geometry: a size larger than all the
-// areas together shrinks to them, and a window whose title bar is on no area moves by the
-// shortest way until it is. The title bar is on an area when a strip of it lies inside:
-// its full height, and MinimumVisibleTitleWidth of its width (all of it when narrower).
-// An empty size counts as one pixel. `titleBarHeight` is the frame's top extent, 0 while
-// unknown. With no areas, `outer` stays as it is.
-QRect withinReach(const QRect &outer, const QList<QRect> &availableAreas, int titleBarHeight);
+// Where a window with the outer bounds `outer` can be reached by its user, on `screens`
+// with `availableAreas`, all in the window system's pixels. Bounds within reach come back
+// as they are. Otherwise, much as Qt treats a restored geometry: a size larger than all
+// the screens together shrinks to them (a window as large as the screen is one its user
+// made so, whatever the panels leave), and a window whose title bar is on no area moves by
+// the shortest way until it is. The title bar is on an area when a strip of it lies
+// inside: its full height, and MinimumVisibleTitleWidth of its width (all of it when
+// narrower). An empty size counts as one pixel. `titleBarHeight` is the frame's top
+// extent, 0 while unknown. With no areas, `outer` stays as it is.
+QRect withinReach(const QRect &outer, const QList<QRect> &availableAreas, const QList<QRect> &screens,
+                  int titleBarHeight);
 
 // The margins that grow `inner` to `outer`, edge by edge: negative where `outer` is the
 // smaller on that side.

@@ -129,9 +129,13 @@ void Placer::placeBeforeFirstMap()
         frame = qtFrame();
     }
     QList<QRect> availableAreas;
-    for (const QScreen *screen : QGuiApplication::screens())
+    QList<QRect> screenAreas;
+    for (const QScreen *screen : QGuiApplication::screens()) {
         availableAreas.append(Placement::toPixels(screen->availableGeometry(), screenOf(screen)));
-    const QRect bounds = Placement::withinReach(m_bounds, availableAreas, frame.value_or(QMargins()).top());
+        screenAreas.append(Placement::toPixels(screen->geometry(), screenOf(screen)));
+    }
+    const QRect bounds =
+        Placement::withinReach(m_bounds, availableAreas, screenAreas, frame.value_or(QMargins()).top());
     const QRect client = m_loop.start(bounds, frame);
     // Qt keeps the geometry in its own units, which cannot name every pixel at a
     // fractional or doubled scale: the window system gets the exact one. Qt is told

@@ -27,6 +27,8 @@ struct Row
     const char *name;
     QRect outer;
     QList<QRect> areas { Screen };
+    // The screens the areas are on; the areas themselves unless told.
+    std::optional<QList<QRect>> screens;
     int titleBarHeight = TitleBar;
     // Where the window goes; none when it stays where it is.
     std::optional<QRect> reached;
@@ -113,6 +115,14 @@ void TestPlacement::withinReach_data()
         { .name = "title bar not yet known", .outer = QRect(300, 990, 316, 243), .titleBarHeight = 0,
           .reached = QRect(300, 1000 - Placement::AssumedTitleBarHeight, 316, 243) },
         { .name = "no screens", .outer = QRect(5000, 5000, 316, 243), .areas = {} },
+        { .name = "as large as the screen, a strip left out of the area", .outer = Screen,
+          .areas = { QRect(0, 0, 1600, 980) }, .screens = QList<QRect> { Screen } },
+        { .name = "taller than the screen, a strip left out of the area", .outer = QRect(100, 100, 316, 5000),
+          .areas = { QRect(0, 0, 1600, 980) }, .screens = QList<QRect> { Screen },
+          .reached = QRect(100, 100, 316, 1000) },
+        { .name = "as large as the screen, title bar under a panel at the top", .outer = Screen,
+          .areas = { QRect(0, 30, 1600, 970) }, .screens = QList<QRect> { Screen },
+          .reached = QRect(0, 30, 1600, 1000) },
     };
     for (const Row &row : rows)
         QTest::newRow(row.name) << row;
@@ -121,7 +131,8 @@ void TestPlacement::withinReach_data()
 void TestPlacement::withinReach()
 {
     QFETCH(Row, row);
-    QCOMPARE(Placement::withinReach(row.outer, row.areas, row.titleBarHeight), row.reached.value_or(row.outer));
+    QCOMPARE(Placement::withinReach(row.outer, row.areas, row.screens.value_or(row.areas), row.titleBarHeight),
+             row.reached.value_or(row.outer));
 }
 
 void TestPlacement::clampedToWindowSystem_data()

@@ -17,8 +17,9 @@ import harness
 from programs import placekeeper
 from test_frames import FrameChecks, record
 
-# On the 1600x1000 screen: records a window manager may take for a wish to fill it.
-SCREEN_SIZED = ((50, 50, 1500, 900), (10, 10, 1580, 980))
+# On the 1600x1000 screen: records a window manager may take for a wish to fill it, the
+# screen's own size among them.
+SCREEN_SIZED = ((0, 0, 1600, 1000), (50, 50, 1500, 900), (10, 10, 1580, 980))
 LEFT = (200, 150, 360, 280)
 UNMOVED_RUNS = 2
 SHADED_CLOSES = 3
