@@ -201,13 +201,34 @@ std::optional<QRect> Loop::seen(const Seen &now)
         m_waitsToSettle = true;
         return std::nullopt;
     }
-    // While placing, every state on the window is the window manager's own doing, and so
-    // is one that comes with the first frame it tells once the window is in place; the
-    // frame that goes with it is not the one of the normal state.
+    // While placing, every state on the window is the window manager's own doing. So is
+    // one told once the window is in place, before it has held still there, that leaves
+    // it at its bounds (mutter, under load, tells it has maximised a window as large as
+    // the screen a moment after it shows it) or comes with the first frame told (kwin).
+    // The frame that goes with it is not the one of the normal state.
     const bool placing = m_step == Step::Mapping || m_step == Step::Correcting;
-    const bool framedInState = m_step == Step::InPlace && m_inPlaceFrame.isNull() && frame != m_inPlaceFrame;
-    if ((placing || framedInState) && now.states && (m_stateRequestsLeft > 0 || m_stateAsked))
+    const bool mayTakeOff = now.states && (m_stateRequestsLeft > 0 || m_stateAsked);
+    if (placing && mayTakeOff)
         return takeOff(now.states, frame, now.settled);
+    if (m_step == Step::InPlace && !m_heldInPlace && mayTakeOff) {
+        if (m_inPlaceFrame.isNull() && frame != m_inPlaceFrame)
+            return takeOff(now.states, frame, now.settled);
+        // A user's state moves the window soon after it is told (openbox tells it first).
+        if (outer == m_bounds) {
+            if (now.settled)
+                return takeOff(now.states, frame, true);
+            m_waitsToSettle = true;
+            return std::nullopt;
+        }
+    }
+    if (m_step == Step::InPlace && now.settled)
+        m_heldInPlace = true;
+    // Out of the state, the window manager may take a while to give the window the frame
+    // and place of the normal state.
+    if (placing && m_stateAsked && !now.states && !now.settled && outer != m_bounds) {
+        m_waitsToSettle = true;
+        return std::nullopt;
+    }
     const bool stateTakenOff = placing && std::exchange(m_stateAsked, false);
     if (placing && !now.states)
         m_normalFrame = frame;
@@ -219,8 +240,10 @@ std::optional<QRect> Loop::seen(const Seen &now)
         return allowFor(frame, outer);
     }
     if (m_step == Step::InPlace) {
-        if (outer == m_bounds)
+        if (outer == m_bounds) {
+            m_waitsToSettle = !m_heldInPlace;
             return std::nullopt;
+        }
         // A frame told at last around the client where it was, or moved along to keep the
         // frame's corner where the window was: the window manager still frames it. A told
         // frame that changes is a state on its way (fluxbox thins the frame of a window it
@@ -240,6 +263,8 @@ std::optional<QRect> Loop::seen(const Seen &now)
         m_step = Step::InPlace;
         m_inPlaceClient = client;
         m_inPlaceFrame = frame;
+        m_heldInPlace = false;
+        m_waitsToSettle = true;
         return std::nullopt;
     } else if ((m_earlierRequests.contains(client) || partAnswered(client)) && !stateTakenOff) {
         return std::nullopt;

@@ -139,7 +139,8 @@ struct Seen
 // too, but for the one found when the window is first shown. A state the window manager
 // puts on the window while placing it (it maximises a window that fills the screen) is
 // asked off again, with the request, and asked once more if it stays; a state that comes
-// once the window is in place is its user's. All in the window system's pixels.
+// once the window has held still in place is its user's. All in the window system's
+// pixels.
 class Loop
 {
 public:
@@ -159,8 +160,9 @@ public:
     QRect start(const QRect &bounds, const std::optional<QMargins> &frame);
     // The client rectangle to ask for next, if any, from what a notice shows.
     std::optional<QRect> seen(const Seen &now);
-    // The last look found the window elsewhere with the frame allowed for, or still in
-    // a state asked off: it is to be looked at again once settled.
+    // The last look found the window elsewhere with the frame allowed for, still in a
+    // state asked off, or in place for the first time: it is to be looked at again once
+    // settled.
     bool waitsToSettle() const { return m_waitsToSettle; }
     // The states to ask the window manager to take off, before the request the last look
     // gave.
@@ -209,6 +211,8 @@ private:
     bool m_waitsToSettle = false;
     // A look has found the window shown.
     bool m_shownBefore = false;
+    // A look has found the window in place once it held still there.
+    bool m_heldInPlace = false;
 };
 
 // The outer rectangle as its user last saw it in the normal state: the frame that goes

@@ -93,12 +93,12 @@ QRect Placer::outerBounds() const
         return m_bounds;
     if (!m_x11)
         return fromQt();
-    const Placement::Seen seen = m_x11->look(m_frameSource);
+    Placement::Seen seen = m_x11->look(m_frameSource);
     // A minimised window may still be on its way to its icon, frame and all; the
-    // restored rectangle is where the window manager last placed the client.
+    // restored rectangle is where the window manager last placed the client. Qt takes a
+    // shaded window that kwin leaves iconic for a minimised one.
     if (m_window->isMinimized() && m_window->screen() && !seen.noWindowManager)
-        return Placement::toPixels(m_window->geometry(), screenOf(m_window->screen()))
-            .marginsAdded(seen.frame.value_or(QMargins()));
+        seen.client = Placement::toPixels(m_window->geometry(), screenOf(m_window->screen()));
     return m_outline.outer(seen).value_or(fromQt());
 }
 

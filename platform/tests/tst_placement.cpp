@@ -663,6 +663,9 @@ void TestPlacement::loopSteps_data()
         << StepsRow { .looks = { { .seen = maximisedShown, .request = DesignedClient, .step = Step::Correcting,
                                    .takeOff = maximised },
                                  { .seen = { .frame = OpenboxFrame, .client = QRect(0, 0, 1066, 666), .viewable = true },
+                                   .step = Step::Correcting },
+                                 { .seen = { .frame = OpenboxFrame, .client = QRect(0, 0, 1066, 666), .viewable = true,
+                                             .settled = true },
                                    .request = DesignedClient, .step = Step::Correcting },
                                  { .seen = InPlace, .step = Step::InPlace } } };
     QTest::newRow("out of the state with the frame of the normal state: allowed for")
@@ -671,6 +674,8 @@ void TestPlacement::loopSteps_data()
                                              .viewable = true },
                                    .request = Designed, .step = Step::Correcting, .takeOff = maximised },
                                  { .seen = { .frame = OpenboxFrame, .client = Designed, .viewable = true },
+                                   .step = Step::Correcting },
+                                 { .seen = { .frame = OpenboxFrame, .client = Designed, .viewable = true, .settled = true },
                                    .request = DesignedClient, .step = Step::Correcting },
                                  { .seen = InPlace, .step = Step::InPlace } } };
     QTest::newRow("a frame told before the state came, not allowed for at the map: the request allows for it")
@@ -699,10 +704,31 @@ void TestPlacement::loopSteps_data()
                                  { .seen = maximisedShown, .request = Designed, .step = Step::Correcting,
                                    .takeOff = maximised },
                                  { .seen = { .frame = OpenboxFrame, .client = Designed, .viewable = true },
+                                   .step = Step::Correcting },
+                                 { .seen = { .frame = OpenboxFrame, .client = Designed, .viewable = true, .settled = true },
                                    .request = DesignedClient, .step = Step::Correcting },
                                  { .seen = InPlace, .step = Step::InPlace } } };
-    QTest::newRow("a state set once in place is the user's")
+    Placement::Seen inPlaceSettled = InPlace;
+    inPlaceSettled.settled = true;
+    QTest::newRow("in place, a state that leaves it there until it holds still: the window manager's")
         << StepsRow { .looks = { { .seen = InPlace, .step = Step::InPlace },
+                                 { .seen = { .frame = OpenboxFrame, .client = DesignedClient, .states = maximised,
+                                             .viewable = true },
+                                   .step = Step::InPlace },
+                                 { .seen = { .frame = OpenboxFrame, .client = DesignedClient, .states = maximised,
+                                             .viewable = true, .settled = true },
+                                   .request = DesignedClient, .step = Step::Correcting, .takeOff = maximised },
+                                 { .seen = InPlace, .step = Step::InPlace } } };
+    QTest::newRow("in place, maximised elsewhere before it held still: the user's")
+        << StepsRow { .looks = { { .seen = InPlace, .step = Step::InPlace },
+                                 { .seen = { .frame = OpenboxFrame, .client = DesignedClient, .states = maximised,
+                                             .viewable = true },
+                                   .step = Step::InPlace },
+                                 { .seen = maximisedShown, .step = Step::InPlace },
+                                 { .seen = maximisedSettled, .step = Step::Released } } };
+    QTest::newRow("a state set once the window held still in place is the user's")
+        << StepsRow { .looks = { { .seen = InPlace, .step = Step::InPlace },
+                                 { .seen = inPlaceSettled, .step = Step::InPlace },
                                  { .seen = maximisedShown, .step = Step::InPlace },
                                  { .seen = maximisedSettled, .step = Step::Released },
                                  { .seen = InPlace, .step = Step::Released } } };

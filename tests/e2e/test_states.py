@@ -29,6 +29,9 @@ SHADED = ("shaded",)
 OWN_STATES = {"maximized_vert", "maximized_horz", "shaded", "fullscreen"}
 # Longer than the form goes on placing its window once shown.
 HANDS_OFF_SECONDS = 1.0
+# A person takes hold of a new window only once it has been there a moment: by then the
+# form has seen it hold still in place, yet may still be placing it.
+USER_SECONDS = 0.3
 STATE_TIMEOUT = 10.0
 
 
@@ -54,8 +57,25 @@ class StateTest(FrameChecks, unittest.TestCase):
                          else not set(states) & self.session.net_states(window),
                          STATE_TIMEOUT, f"{states} {'on' if present else 'off'}")
 
+    def set_states(self, window, states):
+        """As the user sets them, once the window has been there a moment; states the
+        window manager cannot set (Debian 13's mutter cannot shade) skip the test."""
+        supported = self.session.output("xprop", "-root", "_NET_SUPPORTED")
+        for state in states:
+            if f"_NET_WM_STATE_{state.upper()}" not in supported:
+                self.skipTest(f"{self.wm} cannot set {state}")
+        time.sleep(USER_SECONDS)
+        self.session.change_states(window, "add", *states)
+        self.wait_states(window, states)
+
     def opens_normal_at(self, cwd, bounds):
         proc, window = self.start(placekeeper, cwd)
+        # Maximised, a record of the screen's size is at its bounds too.
+        try:
+            harness.wait_for(lambda: not self.session.net_states(window) & OWN_STATES, STATE_TIMEOUT,
+                             "the normal state")
+        except harness.Error:
+            pass
         self.assert_opens_at(window, bounds)
         self.assertFalse(self.session.net_states(window) & OWN_STATES)
         return proc, window
@@ -74,8 +94,7 @@ class StateTest(FrameChecks, unittest.TestCase):
         work = self.make_dir()
         self.write(work, LEFT)
         proc, window = self.opens_normal_at(work, LEFT)
-        self.session.change_states(window, "add", *MAXIMISED)
-        self.wait_states(window, MAXIMISED)
+        self.set_states(window, MAXIMISED)
         maximised = self.settled_outer(window)
         self.assertNotEqual(maximised, LEFT)
         self.close(proc, window)
@@ -92,8 +111,7 @@ class StateTest(FrameChecks, unittest.TestCase):
         for close in range(SHADED_CLOSES):
             with self.subTest(close=close):
                 proc, window = self.opens_normal_at(work, LEFT)
-                self.session.change_states(window, "add", *SHADED)
-                self.wait_states(window, SHADED)
+                self.set_states(window, SHADED)
                 self.settled_outer(window)
                 self.close(proc, window)
                 self.assertEqual(self.stored(work), record(LEFT))
@@ -104,9 +122,7 @@ class StateTest(FrameChecks, unittest.TestCase):
                 work = self.make_dir()
                 self.write(work, LEFT)
                 proc, window = self.opens_normal_at(work, LEFT)
-                # At once, while the form may still be placing its window.
-                self.session.change_states(window, "add", *states)
-                self.wait_states(window, states)
+                self.set_states(window, states)
                 time.sleep(HANDS_OFF_SECONDS)
                 self.assertLessEqual(set(states), self.session.net_states(window))
                 if states == MAXIMISED:
