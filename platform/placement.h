@@ -116,6 +116,7 @@ struct Seen
     // Unknown while the window manager has not framed the window yet.
     std::optional<QMargins> frame;
     std::optional<QRect> client;
+    // Those the window is in, as the window manager tells them.
     States states;
     // The client's parent is a window of the window manager's, not the root.
     bool reparented = false;
@@ -167,7 +168,7 @@ public:
     // The states to ask the window manager to take off, before the request the last look
     // gave.
     States statesToTakeOff() const { return m_statesToTakeOff; }
-    // A state was asked off and the window has not been seen without it yet.
+    // A state was asked off and the window has not been found out of it and settled yet.
     bool asksStateOff() const { return m_stateAsked; }
     // The time for placing is over: whatever the window manager did is its choice.
     void timedOut();
