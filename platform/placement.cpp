@@ -49,10 +49,11 @@ QRect clampedToWindowSystem(const QRect &bounds)
                  std::clamp(bounds.height(), SizeMin, SizeMax));
 }
 
-QRect withinReach(const QRect &outer, const QList<QRect> &availableAreas, int titleBarHeight)
+QRect withinReach(const QRect &outer, const QList<QRect> &availableAreas, const QList<QRect> &screens,
+                  int titleBarHeight)
 {
     QRect all;
-    for (const QRect &area : availableAreas) {
+    for (const QRect &area : availableAreas + screens) {
         if (!area.isEmpty())
             all |= area;
     }
@@ -164,6 +165,10 @@ QRect Loop::start(const QRect &bounds, const std::optional<QMargins> &frame)
     m_outerAsked.reset();
     m_shownBefore = false;
     m_correctionsLeft = Corrections;
+    m_stateRequestsLeft = StateRequests;
+    m_stateAsked = false;
+    m_statesToTakeOff = {};
+    m_normalFrame.reset();
     m_waitsToSettle = false;
     return m_request;
 }
@@ -171,6 +176,8 @@ QRect Loop::start(const QRect &bounds, const std::optional<QMargins> &frame)
 QRect Loop::restart(const QRect &bounds, const QMargins &frame)
 {
     start(bounds, frame);
+    // The window may be in a state its user set; it stays.
+    m_stateRequestsLeft = 0;
     m_step = Step::Correcting;
     return m_request;
 }
@@ -178,6 +185,7 @@ QRect Loop::restart(const QRect &bounds, const QMargins &frame)
 std::optional<QRect> Loop::seen(const Seen &now)
 {
     m_waitsToSettle = false;
+    m_statesToTakeOff = {};
     if (m_step == Step::Unplaced || m_step == Step::Released || !now.frame || !now.client || !laidOut(*now.frame))
         return std::nullopt;
     const QRect client = *now.client;
@@ -193,6 +201,37 @@ std::optional<QRect> Loop::seen(const Seen &now)
         m_waitsToSettle = true;
         return std::nullopt;
     }
+    // While placing, every state on the window is the window manager's own doing. So is
+    // one told once the window is in place, before it has held still there, that leaves
+    // it at its bounds (mutter, under load, tells it has maximised a window as large as
+    // the screen a moment after it shows it) or comes with the first frame told (kwin).
+    // The frame that goes with it is not the one of the normal state.
+    const bool placing = m_step == Step::Mapping || m_step == Step::Correcting;
+    const bool mayTakeOff = now.states && (m_stateRequestsLeft > 0 || m_stateAsked);
+    if (placing && mayTakeOff)
+        return takeOff(now.states, frame, now.settled);
+    if (m_step == Step::InPlace && !m_heldInPlace && mayTakeOff) {
+        if (m_inPlaceFrame.isNull() && frame != m_inPlaceFrame)
+            return takeOff(now.states, frame, now.settled);
+        // A user's state moves the window soon after it is told (openbox tells it first).
+        if (outer == m_bounds) {
+            if (now.settled)
+                return takeOff(now.states, frame, true);
+            m_waitsToSettle = true;
+            return std::nullopt;
+        }
+    }
+    if (m_step == Step::InPlace && now.settled)
+        m_heldInPlace = true;
+    // Out of the state, the window manager may take a while to give the window the frame
+    // and place of the normal state.
+    if (placing && m_stateAsked && !now.states && !now.settled && outer != m_bounds) {
+        m_waitsToSettle = true;
+        return std::nullopt;
+    }
+    const bool stateTakenOff = placing && std::exchange(m_stateAsked, false);
+    if (placing && !now.states)
+        m_normalFrame = frame;
     // Until the window is shown the window manager may still be placing it; a frame it
     // tells meanwhile is allowed for at once, before a compositor shows the window.
     if (m_step == Step::Mapping && !now.viewable) {
@@ -201,12 +240,16 @@ std::optional<QRect> Loop::seen(const Seen &now)
         return allowFor(frame, outer);
     }
     if (m_step == Step::InPlace) {
-        if (outer == m_bounds)
+        if (outer == m_bounds) {
+            m_waitsToSettle = !m_heldInPlace;
             return std::nullopt;
-        // A frame told anew around the client where it was, or moved along to keep the
-        // frame's corner where the window was: the window manager still frames it.
-        // Anything else is a move, and it stays.
-        const bool framedLate = frame != m_inPlaceFrame
+        }
+        // A frame told at last around the client where it was, or moved along to keep the
+        // frame's corner where the window was: the window manager still frames it. A told
+        // frame that changes is a state on its way (fluxbox thins the frame of a window it
+        // shades before it says so). Anything else is a move, and it stays.
+        const bool framedLate = !now.states && frame != m_inPlaceFrame
+            && (m_inPlaceFrame.isNull() || now.frameFromWindows)
             && (client == m_inPlaceClient || outer.topLeft() == m_inPlaceClient.marginsAdded(m_inPlaceFrame).topLeft());
         if (!framedLate) {
             // A window manager may move the client on its way to telling the frame.
@@ -220,12 +263,18 @@ std::optional<QRect> Loop::seen(const Seen &now)
         m_step = Step::InPlace;
         m_inPlaceClient = client;
         m_inPlaceFrame = frame;
+        m_heldInPlace = false;
+        m_waitsToSettle = true;
         return std::nullopt;
-    } else if (m_earlierRequests.contains(client)) {
+    } else if ((m_earlierRequests.contains(client) || partAnswered(client)) && !stateTakenOff) {
         return std::nullopt;
     }
     if (frame != m_frame)
         return allowFor(frame, outer);
+    // Out of the state, the window is where the window manager keeps it for the normal
+    // state, whichever request it took meanwhile.
+    if (stateTakenOff)
+        return askAgain();
     // Nothing new since the request: its answer is still to come, or never comes.
     if (outer == m_outerAsked)
         return std::nullopt;
@@ -237,6 +286,18 @@ std::optional<QRect> Loop::seen(const Seen &now)
     const QMargins added = marginsBetween(m_bounds, outer);
     m_added += added;
     return ask(m_request.marginsRemoved(added), outer);
+}
+
+bool Loop::partAnswered(const QRect &client) const
+{
+    // Moved as asked and still at an earlier size, or the other way round: the rest of the
+    // answer is on its way (fluxbox moves a window taller than the screen, then sizes it).
+    return std::any_of(m_earlierRequests.begin(), m_earlierRequests.end(), [&](const QRect &earlier) {
+        return (client.topLeft() == m_request.topLeft() && client.size() == earlier.size()
+                && earlier.size() != m_request.size())
+            || (client.size() == m_request.size() && client.topLeft() == earlier.topLeft()
+                && earlier.topLeft() != m_request.topLeft());
+    });
 }
 
 std::optional<QRect> Loop::allowFor(const QMargins &frame, const QRect &outer)
@@ -262,10 +323,76 @@ std::optional<QRect> Loop::ask(const QRect &request, const QRect &outer)
     return m_request;
 }
 
+std::optional<QRect> Loop::askAgain()
+{
+    m_outerAsked.reset();
+    m_step = Step::Correcting;
+    return m_request;
+}
+
+std::optional<QRect> Loop::takeOff(States states, const QMargins &frame, bool settled)
+{
+    // The answer to the last request to take the state off may still be on its way.
+    if (m_stateAsked && !settled) {
+        m_waitsToSettle = true;
+        return std::nullopt;
+    }
+    // Asked enough: a window manager that keeps the state is left with it once the time
+    // for placing is over, and one slow to answer still has that time.
+    if (m_stateRequestsLeft == 0)
+        return std::nullopt;
+    --m_stateRequestsLeft;
+    m_stateAsked = true;
+    m_statesToTakeOff = states;
+    // Inside the frame of the normal state, where it was told before the state came, else
+    // the one of the state rather than none: a request to fill the screen would be taken
+    // for a wish to fill it.
+    const QMargins normal = m_normalFrame.value_or(m_frame.isNull() ? frame : m_frame);
+    if (normal != m_frame) {
+        m_frame = normal;
+        const QRect request = clampedToWindowSystem(m_bounds.marginsRemoved(m_frame).marginsRemoved(m_added));
+        m_earlierRequests.append(m_request);
+        m_request = request;
+    }
+    return askAgain();
+}
+
 void Loop::timedOut()
 {
     if (m_step != Step::Unplaced)
         m_step = Step::Released;
+}
+
+void Outline::seen(const Seen &now)
+{
+    if (now.noWindowManager || !now.client || !now.frame || !laidOut(*now.frame))
+        return;
+    if (m_reparented && !now.reparented)
+        return;
+    m_reparented = now.reparented;
+    m_client = now.client;
+    // A window manager may change the frame before it says the window is shaded: a frame
+    // told anew counts once two looks after it held still find it so.
+    const QMargins frame = *now.frame;
+    if (now.states.testFlag(State::Shaded) || frame == m_frame) {
+        m_newFrame.reset();
+    } else if (!m_frame || (now.settled && m_newFrame == frame)) {
+        m_frame = frame;
+        m_newFrame.reset();
+    } else if (now.settled) {
+        m_newFrame = frame;
+    }
+}
+
+std::optional<QRect> Outline::outer(const Seen &now) const
+{
+    const bool letGo = now.noWindowManager || (m_reparented && !now.reparented);
+    if (letGo && m_client && m_frame)
+        return m_client->marginsAdded(*m_frame);
+    if (!now.client)
+        return std::nullopt;
+    const bool shaded = now.states.testFlag(State::Shaded);
+    return now.client->marginsAdded(shaded && m_frame ? *m_frame : now.frame.value_or(QMargins()));
 }
 
 } // namespace Platform::Placement

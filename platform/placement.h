@@ -4,6 +4,7 @@
 
 #pragma once
 
+#include <QFlags>
 #include <QList>
 #include <QMargins>
 #include <QRect>
@@ -26,15 +27,17 @@ inline constexpr int SizeMin = 1;
 inline constexpr int SizeMax = 32767;
 QRect clampedToWindowSystem(const QRect &bounds);
 
-// Where a window with the outer bounds `outer` can be reached by its user, on screens with
-// `availableAreas`, all in the window system's pixels. Bounds within reach come back as
-// they are. Otherwise, the way Qt treats a restored geometry: a size larger than all the
-// areas together shrinks to them, and a window whose title bar is on no area moves by the
-// shortest way until it is. The title bar is on an area when a strip of it lies inside:
-// its full height, and MinimumVisibleTitleWidth of its width (all of it when narrower).
-// An empty size counts as one pixel. `titleBarHeight` is the frame's top extent, 0 while
-// unknown. With no areas, `outer` stays as it is.
-QRect withinReach(const QRect &outer, const QList<QRect> &availableAreas, int titleBarHeight);
+// Where a window with the outer bounds `outer` can be reached by its user, on `screens`
+// with `availableAreas`, all in the window system's pixels. Bounds within reach come back
+// as they are. Otherwise, much as Qt treats a restored geometry: a size larger than all
+// the screens together shrinks to them (a window as large as the screen is one its user
+// made so, whatever the panels leave), and a window whose title bar is on no area moves by
+// the shortest way until it is. The title bar is on an area when a strip of it lies
+// inside: its full height, and MinimumVisibleTitleWidth of its width (all of it when
+// narrower). An empty size counts as one pixel. `titleBarHeight` is the frame's top
+// extent, 0 while unknown. With no areas, `outer` stays as it is.
+QRect withinReach(const QRect &outer, const QList<QRect> &availableAreas, const QList<QRect> &screens,
+                  int titleBarHeight);
 
 // The margins that grow `inner` to `outer`, edge by edge: negative where `outer` is the
 // smaller on that side.
@@ -97,12 +100,28 @@ enum class Step {
     Released,   // the window is its user's and the window manager's
 };
 
+// The states of _NET_WM_STATE that change the window's outer rectangle, none of which the
+// forms ever ask for.
+enum class State {
+    MaximizedVert = 0x1,
+    MaximizedHorz = 0x2,
+    Shaded = 0x4,
+    Fullscreen = 0x8,
+};
+Q_DECLARE_FLAGS(States, State)
+
 // What the window system shows of the window when a notice of it comes.
 struct Seen
 {
     // Unknown while the window manager has not framed the window yet.
     std::optional<QMargins> frame;
     std::optional<QRect> client;
+    // Those the window is in, as the window manager tells them.
+    States states;
+    // The client's parent is a window of the window manager's, not the root.
+    bool reparented = false;
+    // Nobody holds the root's SubstructureRedirect: no window manager, or it has gone.
+    bool noWindowManager = false;
     // The frame is worked out from the window manager's own windows rather than told, and
     // may be caught between two of the steps in which the window manager changes them.
     bool frameFromWindows = false;
@@ -118,7 +137,10 @@ struct Seen
 // manager's own, taken off the next request once it has settled, for a window manager
 // shows a new window in steps (a frame of 1 by 1, the client at 0,0, then where it was
 // asked). A frame worked out from the window manager's windows counts only once settled
-// too, but for the one found when the window is first shown. All in the window system's
+// too, but for the one found when the window is first shown. A state the window manager
+// puts on the window while placing it (it maximises a window that fills the screen) is
+// asked off again, with the request, and asked once more if it stays; a state that comes
+// once the window has held still in place is its user's. All in the window system's
 // pixels.
 class Loop
 {
@@ -126,6 +148,10 @@ public:
     // Requests after the first map; a window manager that keeps moving the window off
     // is left where it put it.
     static constexpr int Corrections = 6;
+    // Times a state the window manager put on the window is asked off: once, and once
+    // more where it stays; a window manager that keeps it is not fought, and the window
+    // is left as it is once the time for placing is over.
+    static constexpr int StateRequests = 2;
 
     Step step() const { return m_step; }
     // The client rectangle asked for last.
@@ -135,9 +161,15 @@ public:
     QRect start(const QRect &bounds, const std::optional<QMargins> &frame);
     // The client rectangle to ask for next, if any, from what a notice shows.
     std::optional<QRect> seen(const Seen &now);
-    // The last look found the window elsewhere with the frame allowed for: it is to be
-    // looked at again once settled.
+    // The last look found the window elsewhere with the frame allowed for, still in a
+    // state asked off, or in place for the first time: it is to be looked at again once
+    // settled.
     bool waitsToSettle() const { return m_waitsToSettle; }
+    // The states to ask the window manager to take off, before the request the last look
+    // gave.
+    States statesToTakeOff() const { return m_statesToTakeOff; }
+    // A state was asked off and the window has not been found out of it and settled yet.
+    bool asksStateOff() const { return m_stateAsked; }
     // The time for placing is over: whatever the window manager did is its choice.
     void timedOut();
     // Bounds set anew while shown: one placement, then hands off again.
@@ -147,6 +179,12 @@ private:
     // The request inside a frame told anew.
     std::optional<QRect> allowFor(const QMargins &frame, const QRect &outer);
     std::optional<QRect> ask(const QRect &request, const QRect &outer);
+    // The client is where the last request asked in one way and where an earlier one
+    // asked in the other.
+    bool partAnswered(const QRect &client) const;
+    // The same request again: what the window manager did meanwhile was not its answer.
+    std::optional<QRect> askAgain();
+    std::optional<QRect> takeOff(States states, const QMargins &frame, bool settled);
 
     Step m_step = Step::Unplaced;
     QRect m_bounds;
@@ -165,9 +203,46 @@ private:
     QRect m_inPlaceClient;
     QMargins m_inPlaceFrame;
     int m_correctionsLeft = 0;
+    // How often a state may still be asked off; none once the bounds were set anew.
+    int m_stateRequestsLeft = 0;
+    bool m_stateAsked = false;
+    States m_statesToTakeOff;
+    // The frame last seen while placing the window out of every state.
+    std::optional<QMargins> m_normalFrame;
     bool m_waitsToSettle = false;
     // A look has found the window shown.
     bool m_shownBefore = false;
+    // A look has found the window in place once it held still there.
+    bool m_heldInPlace = false;
+};
+
+// The outer rectangle as its user last saw it in the normal state: the frame that goes
+// with it is the one the window manager gives the window unshaded (a shaded window's
+// frame may be thinner at the bottom), and once the window manager has gone, the window
+// is where it last framed it, for it leaves the bare client behind.
+class Outline
+{
+public:
+    // Takes in what a look shows.
+    void seen(const Seen &now);
+    // The outer rectangle to record, from what a look shows now; nothing while neither
+    // shows a client.
+    std::optional<QRect> outer(const Seen &now) const;
+    // A frame told anew is to be looked at again once the window has held still.
+    bool waitsToSettle() const { return m_newFrame.has_value(); }
+
+private:
+    // Where the window manager last framed the window, and the frame it gave it last
+    // while not shaded.
+    std::optional<QRect> m_client;
+    std::optional<QMargins> m_frame;
+    // Told anew and found once the window held still.
+    std::optional<QMargins> m_newFrame;
+    // A look found the client in a frame: one that finds it back on the root comes from
+    // a window manager that is letting it go.
+    bool m_reparented = false;
 };
 
 } // namespace Platform::Placement
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(Platform::Placement::States)

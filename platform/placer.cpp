@@ -30,9 +30,10 @@ constexpr std::chrono::milliseconds PlacingWait(500);
 // How long the window stays as it is before a difference counts as the window manager's
 // last word rather than a step on its way.
 constexpr std::chrono::milliseconds SettleWait(10);
-// The same before a change found once in place counts as a move that stays: nothing moves
-// meanwhile, and a window manager may take its time to tell the frame that goes with it.
-constexpr std::chrono::milliseconds SettleInPlaceWait(100);
+// The same before a change found once in place counts as a move that stays, or a state
+// asked off as one the window manager keeps: nothing moves meanwhile, and a window manager
+// may take its time to tell the frame that goes with it.
+constexpr std::chrono::milliseconds SettleLongWait(100);
 
 // Qt tells the window manager size steps of its own on a screen of another scale than 1,
 // and may tell them before it has moved the window's scale to its screen's.
@@ -92,15 +93,13 @@ QRect Placer::outerBounds() const
         return m_bounds;
     if (!m_x11)
         return fromQt();
-    const Placement::Seen seen = m_x11->look(m_frameSource);
-    const QMargins frame = seen.frame.value_or(QMargins());
+    Placement::Seen seen = m_x11->look(m_frameSource);
     // A minimised window may still be on its way to its icon, frame and all; the
-    // restored rectangle is where the window manager last placed the client.
-    if (m_window->isMinimized() && m_window->screen())
-        return Placement::toPixels(m_window->geometry(), screenOf(m_window->screen())).marginsAdded(frame);
-    if (!seen.client)
-        return fromQt();
-    return seen.client->marginsAdded(frame);
+    // restored rectangle is where the window manager last placed the client. Qt takes a
+    // shaded window that kwin leaves iconic for a minimised one.
+    if (m_window->isMinimized() && m_window->screen() && !seen.noWindowManager)
+        seen.client = Placement::toPixels(m_window->geometry(), screenOf(m_window->screen()));
+    return m_outline.outer(seen).value_or(fromQt());
 }
 
 void Placer::setOuterBounds(const QRect &bounds)
@@ -130,9 +129,13 @@ void Placer::placeBeforeFirstMap()
         frame = qtFrame();
     }
     QList<QRect> availableAreas;
-    for (const QScreen *screen : QGuiApplication::screens())
+    QList<QRect> screenAreas;
+    for (const QScreen *screen : QGuiApplication::screens()) {
         availableAreas.append(Placement::toPixels(screen->availableGeometry(), screenOf(screen)));
-    const QRect bounds = Placement::withinReach(m_bounds, availableAreas, frame.value_or(QMargins()).top());
+        screenAreas.append(Placement::toPixels(screen->geometry(), screenOf(screen)));
+    }
+    const QRect bounds =
+        Placement::withinReach(m_bounds, availableAreas, screenAreas, frame.value_or(QMargins()).top());
     const QRect client = m_loop.start(bounds, frame);
     // Qt keeps the geometry in its own units, which cannot name every pixel at a
     // fractional or doubled scale: the window system gets the exact one. Qt is told
@@ -177,9 +180,13 @@ void Placer::notice(const void *xcbEvent)
     // Mapped, the window is the window manager's: the question, and its stand-in, go.
     if (notice == X11::Notice::Map)
         m_question.reset();
+    // What the user sees is looked at again once the window holds still.
+    start(m_keepTimer, SettleLongWait, &Placer::keptSettled);
     const Step step = m_loop.step();
-    if (step != Step::Mapping && step != Step::Correcting && step != Step::InPlace)
+    if (step != Step::Mapping && step != Step::Correcting && step != Step::InPlace) {
+        keep(false);
         return;
+    }
     stop(m_settleTimer);
     // At once, before Qt goes on to the events after it: a compositor shows the window
     // once Qt has painted it after its map, and the request must reach the window
@@ -206,16 +213,35 @@ void Placer::settled()
     look(true);
 }
 
-void Placer::look(bool settled)
+Placement::Seen Placer::keep(bool settled)
 {
     Placement::Seen seen = m_x11->look(m_frameSource);
     seen.settled = settled;
+    m_outline.seen(seen);
+    return seen;
+}
+
+void Placer::keptSettled()
+{
+    keep(true);
+    if (m_outline.waitsToSettle())
+        start(m_keepTimer, PlacingWait, &Placer::keptSettled);
+}
+
+void Placer::look(bool settled)
+{
+    const Placement::Seen seen = keep(settled);
     if (seen.viewable && !std::exchange(m_shown, true))
         start(m_placingTimer, PlacingWait, &Placer::placingTimedOut);
-    if (const auto request = m_loop.seen(seen))
+    const auto request = m_loop.seen(seen);
+    // The state goes first, so that the request is for the normal window.
+    if (const Placement::States states = m_loop.statesToTakeOff())
+        m_x11->takeOff(states);
+    if (request)
         ask(*request);
     if (m_loop.waitsToSettle())
-        start(m_settleTimer, m_loop.step() == Step::InPlace ? SettleInPlaceWait : SettleWait, &Placer::settled);
+        start(m_settleTimer, m_loop.step() == Step::InPlace || m_loop.asksStateOff() ? SettleLongWait : SettleWait,
+              &Placer::settled);
 }
 
 void Placer::ask(const QRect &client)

@@ -49,6 +49,9 @@ public:
 private:
     void ask(const QRect &client);
     void look(bool settled);
+    // Looks, and keeps what the user sees.
+    Placement::Seen keep(bool settled);
+    void keptSettled();
     // Runs `what` after `wait` unless `timer` is started or stopped again meanwhile.
     void start(unsigned &timer, std::chrono::milliseconds wait, void (Placer::*what)());
     static void stop(unsigned &timer) { ++timer; }
@@ -61,6 +64,7 @@ private:
 
     QWidget *m_window;
     Placement::Loop m_loop;
+    Placement::Outline m_outline;
     // The bounds while the window was never shown.
     QRect m_bounds;
     std::unique_ptr<X11::FrameQuestion> m_question;
@@ -72,6 +76,8 @@ private:
     // the count of its starts and stops.
     unsigned m_placingTimer = 0;
     unsigned m_settleTimer = 0;
+    // The wait before what the user sees is looked at again.
+    unsigned m_keepTimer = 0;
 };
 
 } // namespace Platform

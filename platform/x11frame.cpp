@@ -57,23 +57,57 @@ xcb_window_t rootWindow(xcb_connection_t *c)
     return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
 }
 
-constexpr const char *AtomNames[] = { "_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED", "_NET_REQUEST_FRAME_EXTENTS",
-                                      "_NET_FRAME_EXTENTS", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
-                                      "_MOTIF_WM_HINTS" };
+constexpr struct
+{
+    const char *name;
+    uint32_t Atoms::*atom;
+} AtomTable[] = {
+    { "_NET_SUPPORTING_WM_CHECK", &Atoms::supportingWmCheck },
+    { "_NET_SUPPORTED", &Atoms::supported },
+    { "_NET_REQUEST_FRAME_EXTENTS", &Atoms::requestFrameExtents },
+    { "_NET_FRAME_EXTENTS", &Atoms::frameExtents },
+    { "_NET_WM_WINDOW_TYPE", &Atoms::windowType },
+    { "_NET_WM_WINDOW_TYPE_NORMAL", &Atoms::windowTypeNormal },
+    { "_MOTIF_WM_HINTS", &Atoms::motifHints },
+    { "_NET_WM_STATE", &Atoms::wmState },
+    { "_NET_WM_STATE_MAXIMIZED_VERT", &Atoms::wmStateMaximizedVert },
+    { "_NET_WM_STATE_MAXIMIZED_HORZ", &Atoms::wmStateMaximizedHorz },
+    { "_NET_WM_STATE_SHADED", &Atoms::wmStateShaded },
+    { "_NET_WM_STATE_FULLSCREEN", &Atoms::wmStateFullscreen },
+};
 
 // All in one round trip.
 Atoms internAtoms(xcb_connection_t *c)
 {
-    std::array<xcb_intern_atom_cookie_t, std::size(AtomNames)> cookies;
+    std::array<xcb_intern_atom_cookie_t, std::size(AtomTable)> cookies;
     for (size_t i = 0; i < cookies.size(); ++i)
-        cookies[i] = xcb_intern_atom(c, false, uint16_t(std::strlen(AtomNames[i])), AtomNames[i]);
-    xcb_atom_t values[std::size(AtomNames)];
+        cookies[i] = xcb_intern_atom(c, false, uint16_t(std::strlen(AtomTable[i].name)), AtomTable[i].name);
+    Atoms atoms;
     for (size_t i = 0; i < cookies.size(); ++i) {
         Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c, cookies[i], nullptr));
-        values[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        atoms.*AtomTable[i].atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     }
-    return Atoms { values[0], values[1], values[2], values[3], values[4], values[5], values[6] };
+    return atoms;
 }
+
+// The states of _NET_WM_STATE that the placement knows, each with its atom.
+struct StateAtom
+{
+    Placement::State state;
+    uint32_t Atoms::*atom;
+};
+constexpr StateAtom StateAtoms[] = {
+    { Placement::State::MaximizedVert, &Atoms::wmStateMaximizedVert },
+    { Placement::State::MaximizedHorz, &Atoms::wmStateMaximizedHorz },
+    { Placement::State::Shaded, &Atoms::wmStateShaded },
+    { Placement::State::Fullscreen, &Atoms::wmStateFullscreen },
+};
+
+// _NET_WM_STATE's longest read, in atoms: EWMH names a dozen states.
+constexpr uint32_t WmStateAtomsMax = 64;
+// The action of a _NET_WM_STATE message, and who sends it: a program, not a pager.
+constexpr uint32_t WmStateRemove = 0;
+constexpr uint32_t SourceApplication = 1;
 
 Reply<xcb_get_property_reply_t> propertyReply(xcb_connection_t *c, xcb_get_property_cookie_t cookie)
 {
@@ -161,16 +195,39 @@ WindowManager windowManager(xcb_connection_t *c, const Atoms &a, const WmQuestio
     return wm;
 }
 
-// Asked whether or not the window manager lists it: nobody minds a message nobody reads.
-void requestFrameExtents(xcb_connection_t *c, const Atoms &a, xcb_window_t root, xcb_window_t window)
+// A message to the window manager about `window`, sent to the root as EWMH has it.
+void tellWindowManager(xcb_connection_t *c, xcb_atom_t type, xcb_window_t window,
+                       const std::array<uint32_t, 5> &data = {})
 {
     xcb_client_message_event_t message = {};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = window;
-    message.type = a.requestFrameExtents;
-    xcb_send_event(c, false, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+    message.type = type;
+    std::copy(data.begin(), data.end(), message.data.data32);
+    xcb_send_event(c, false, rootWindow(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char *>(&message));
+}
+
+// Asked whether or not the window manager lists it: nobody minds a message nobody reads.
+void requestFrameExtents(xcb_connection_t *c, const Atoms &a, xcb_window_t window)
+{
+    tellWindowManager(c, a.requestFrameExtents, window);
+}
+
+Placement::States wmStates(xcb_connection_t *c, const Atoms &a, xcb_get_property_cookie_t cookie)
+{
+    auto reply = propertyReply(c, cookie);
+    Placement::States states;
+    if (!reply || reply->type != XCB_ATOM_ATOM || reply->format != 32)
+        return states;
+    const auto *listed = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply.get()));
+    const xcb_atom_t *end = listed + xcb_get_property_value_length(reply.get()) / int(sizeof(xcb_atom_t));
+    for (const StateAtom &known : StateAtoms) {
+        if (std::find(listed, end, a.*known.atom) != end)
+            states |= known.state;
+    }
+    return states;
 }
 
 // The client's ancestor that is a child of the root: the window manager's frame, or the
@@ -252,7 +309,7 @@ struct FrameQuestion::Pending
     {
         const xcb_window_t root = rootWindow(c);
         wm = askWindowManager(c, atoms, root);
-        requestFrameExtents(c, atoms, root, window);
+        requestFrameExtents(c, atoms, window);
         xcb_flush(c);
     }
 
@@ -363,11 +420,19 @@ Seen Window::look(FrameSource source) const
         extentsCookie = askFrameExtents(c, m_atoms, w);
     const RectQuestion clientQuestion(c, w);
     const auto attributesCookie = xcb_get_window_attributes(c, w);
+    const auto stateCookie = xcb_get_property(c, false, w, m_atoms.wmState, XCB_ATOM_ATOM, 0, WmStateAtomsMax);
+    const auto treeCookie = xcb_query_tree(c, w);
+    const auto rootCookie = xcb_get_window_attributes(c, rootWindow(c));
 
     Seen seen;
     seen.client = clientQuestion.read(c, false);
     Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(c, attributesCookie, nullptr));
     seen.viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    seen.states = wmStates(c, m_atoms, stateCookie);
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, treeCookie, nullptr));
+    seen.reparented = tree && tree->parent != tree->root && tree->parent != XCB_WINDOW_NONE;
+    Reply<xcb_get_window_attributes_reply_t> root(xcb_get_window_attributes_reply(c, rootCookie, nullptr));
+    seen.noWindowManager = root && !(root->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT);
     if (extentsCookie)
         seen.frame = frameExtents(c, *extentsCookie);
     if (seen.frame || !seen.client)
@@ -398,6 +463,22 @@ void Window::place(const QRect &client) const
     xcb_configure_window(m_connection, m_window,
                          XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
                          values);
+    xcb_flush(m_connection);
+}
+
+void Window::takeOff(Placement::States states) const
+{
+    std::vector<uint32_t> atoms;
+    for (const StateAtom &known : StateAtoms) {
+        if (states.testFlag(known.state))
+            atoms.push_back(m_atoms.*known.atom);
+    }
+    // Two states to a message.
+    for (size_t i = 0; i < atoms.size(); i += 2) {
+        const uint32_t second = i + 1 < atoms.size() ? atoms[i + 1] : uint32_t(XCB_ATOM_NONE);
+        tellWindowManager(m_connection, m_atoms.wmState, m_window,
+                          { WmStateRemove, atoms[i], second, SourceApplication, 0 });
+    }
     xcb_flush(m_connection);
 }
 
@@ -436,7 +517,8 @@ Notice Window::notice(const void *xcbEvent) const
             return Notice::None;
         if (notify->atom == XCB_ATOM_WM_NORMAL_HINTS)
             return Notice::SizeHints;
-        return notify->atom == m_atoms.frameExtents ? Notice::Change : Notice::None;
+        return notify->atom == m_atoms.frameExtents || notify->atom == m_atoms.wmState ? Notice::Change
+                                                                                        : Notice::None;
     }
     case XCB_CONFIGURE_NOTIFY:
         return static_cast<const xcb_configure_notify_event_t *>(xcbEvent)->window == m_window ? Notice::Change

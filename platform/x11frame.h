@@ -35,6 +35,11 @@ struct Atoms
     uint32_t windowType = 0;
     uint32_t windowTypeNormal = 0;
     uint32_t motifHints = 0;
+    uint32_t wmState = 0;
+    uint32_t wmStateMaximizedVert = 0;
+    uint32_t wmStateMaximizedHorz = 0;
+    uint32_t wmStateShaded = 0;
+    uint32_t wmStateFullscreen = 0;
 };
 
 // WM_CLASS as Qt's X11 platform fills it for the program's windows (ICCCM 4.1.2.5):
@@ -76,7 +81,7 @@ private:
 enum class Notice {
     None,
     Map,        // mapped
-    Change,     // moved, resized, reparented, exposed, or its frame extents told
+    Change,     // moved, resized, reparented, exposed, its frame extents or state told
     SizeHints,  // its WM_NORMAL_HINTS were written
 };
 
@@ -93,6 +98,8 @@ public:
     Placement::Seen look(Placement::FrameSource source) const;
     // Asks for the client area at `client`, root coordinates.
     void place(const QRect &client) const;
+    // Asks the window manager to take `states` off the window (_NET_WM_STATE).
+    void takeOff(Placement::States states) const;
     // Qt asks a window manager, at a scale other than 1, to size the window in steps of
     // the scale rounded, which leaves every other size out; this asks for any size again,
     // and where given, for the client area at `client`.

@@ -4,6 +4,7 @@
 
 #include <QtTest>
 
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -26,6 +27,8 @@ struct Row
     const char *name;
     QRect outer;
     QList<QRect> areas { Screen };
+    // The screens the areas are on; the areas themselves unless told.
+    std::optional<QList<QRect>> screens;
     int titleBarHeight = TitleBar;
     // Where the window goes; none when it stays where it is.
     std::optional<QRect> reached;
@@ -54,6 +57,8 @@ private Q_SLOTS:
     void loopAgainstWindowManagers();
     void loopSteps_data();
     void loopSteps();
+    void outline_data();
+    void outline();
 };
 
 void TestPlacement::withinReach_data()
@@ -110,6 +115,14 @@ void TestPlacement::withinReach_data()
         { .name = "title bar not yet known", .outer = QRect(300, 990, 316, 243), .titleBarHeight = 0,
           .reached = QRect(300, 1000 - Placement::AssumedTitleBarHeight, 316, 243) },
         { .name = "no screens", .outer = QRect(5000, 5000, 316, 243), .areas = {} },
+        { .name = "as large as the screen, a strip left out of the area", .outer = Screen,
+          .areas = { QRect(0, 0, 1600, 980) }, .screens = QList<QRect> { Screen } },
+        { .name = "taller than the screen, a strip left out of the area", .outer = QRect(100, 100, 316, 5000),
+          .areas = { QRect(0, 0, 1600, 980) }, .screens = QList<QRect> { Screen },
+          .reached = QRect(100, 100, 316, 1000) },
+        { .name = "as large as the screen, title bar under a panel at the top", .outer = Screen,
+          .areas = { QRect(0, 30, 1600, 970) }, .screens = QList<QRect> { Screen },
+          .reached = QRect(0, 30, 1600, 1000) },
     };
     for (const Row &row : rows)
         QTest::newRow(row.name) << row;
@@ -118,7 +131,8 @@ void TestPlacement::withinReach_data()
 void TestPlacement::withinReach()
 {
     QFETCH(Row, row);
-    QCOMPARE(Placement::withinReach(row.outer, row.areas, row.titleBarHeight), row.reached.value_or(row.outer));
+    QCOMPARE(Placement::withinReach(row.outer, row.areas, row.screens.value_or(row.areas), row.titleBarHeight),
+             row.reached.value_or(row.outer));
 }
 
 void TestPlacement::clampedToWindowSystem_data()
@@ -307,6 +321,13 @@ struct WindowManagerModel
     std::optional<QRect> tile;
     // Keeps the whole frame on this area.
     std::optional<QRect> keepsOn;
+    // A state it puts on the window at the map, and the outer rectangle it gives it then.
+    Placement::States stateAtMap;
+    QRect stateOuter = Screen;
+    // Where it puts the window once the state is off, whatever was asked meanwhile.
+    std::optional<QRect> restored;
+    // Keeps the state whatever it is asked.
+    bool keepsState = false;
 
     QRect answer(const QRect &request, int requests) const
     {
@@ -363,6 +384,25 @@ void TestPlacement::loopAgainstWindowManagers_data()
     QTest::newRow("keeps the frame on the screen")
         << LoopRow { .bounds = QRect(1500, 300, 316, 243), .wm = { .keepsOn = QRect(0, 0, 1600, 1000) },
                      .corrections = 1, .step = Step::Released, .outer = QRect(1284, 300, 316, 243) };
+    const QRect nearlyScreen(50, 50, 1500, 900);
+    const Placement::States maximised = Placement::State::MaximizedVert | Placement::State::MaximizedHorz;
+    QTest::newRow("maximises a window that fills the screen: normal at the bounds")
+        << LoopRow { .bounds = nearlyScreen, .wm = { .stateAtMap = maximised }, .corrections = 1 };
+    QTest::newRow("maximises the screen's size: normal at the bounds")
+        << LoopRow { .bounds = Screen, .wm = { .stateAtMap = maximised }, .corrections = 1 };
+    QTest::newRow("maximises, then restores a rectangle of its own")
+        << LoopRow { .bounds = nearlyScreen, .wm = { .stateAtMap = maximised, .restored = QRect(0, 0, 1066, 666) },
+                     .corrections = 2 };
+    QTest::newRow("maximises in the direction the frame fills")
+        << LoopRow { .bounds = QRect(10, 10, 1580, 980),
+                     .wm = { .stateAtMap = Placement::State::MaximizedVert, .stateOuter = QRect(10, 0, 1580, 1000) },
+                     .corrections = 1 };
+    QTest::newRow("shades at the map")
+        << LoopRow { .wm = { .stateAtMap = Placement::State::Shaded, .stateOuter = Designed.adjusted(0, 0, 0, -218) },
+                     .corrections = 1 };
+    QTest::newRow("keeps the state it put on: asked once more, then left")
+        << LoopRow { .bounds = nearlyScreen, .wm = { .stateAtMap = maximised, .keepsState = true },
+                     .corrections = Placement::Loop::StateRequests, .step = Step::Released, .outer = Screen };
     QTest::newRow("never settles: left where it put the window")
         << LoopRow { .wm = { .drift = QPoint(3, 0) }, .corrections = Placement::Loop::Corrections,
                      .step = Step::Released,
@@ -378,10 +418,23 @@ void TestPlacement::loopAgainstWindowManagers()
     QCOMPARE(loop.step(), Placement::Step::Mapping);
     int corrections = 0;
     QRect outer;
+    Placement::States states = row.wm.stateAtMap;
+    bool restored = false;
     for (;;) {
-        const QRect client = row.wm.answer(request, corrections + 1);
+        QRect client = row.wm.answer(request, corrections + 1);
+        if (states)
+            client = row.wm.stateOuter.marginsRemoved(row.wm.frame);
+        else if (restored && row.wm.restored)
+            client = row.wm.restored->marginsRemoved(row.wm.frame);
+        restored = false;
         outer = client.marginsAdded(row.wm.frame);
-        const auto next = loop.seen({ .frame = row.wm.frame, .client = client, .viewable = true, .settled = true });
+        const auto next = loop.seen(
+            { .frame = row.wm.frame, .client = client, .states = states, .viewable = true, .settled = true });
+        if (loop.statesToTakeOff() && !row.wm.keepsState) {
+            QCOMPARE(loop.statesToTakeOff(), states);
+            states = {};
+            restored = true;
+        }
         if (!next)
             break;
         request = *next;
@@ -406,6 +459,7 @@ struct Look
     std::optional<QRect> request;
     Placement::Step step;
     bool timedOut = false;
+    Placement::States takeOff;
 };
 
 struct StepsRow
@@ -521,6 +575,22 @@ void TestPlacement::loopSteps_data()
                                    .request = framedRequest.translated(-offset), .step = Step::Correcting },
                                  { .seen = { .frame = framed, .client = framedRequest, .viewable = true },
                                    .step = Step::InPlace } } };
+    const QRect unframed(QPoint(1, -4), Designed.size());
+    QTest::newRow("moved as asked before sized as asked: the rest of the answer is on its way")
+        << StepsRow { .toldFrame = std::nullopt,
+                      .looks = { { .seen = { .frame = OpenboxFrame, .client = unframed, .viewable = true },
+                                   .request = DesignedClient, .step = Step::Correcting },
+                                 { .seen = { .frame = OpenboxFrame, .client = QRect(DesignedClient.topLeft(), Designed.size()),
+                                             .viewable = true, .settled = true },
+                                   .step = Step::Correcting },
+                                 { .seen = InPlace, .step = Step::InPlace } } };
+    const QRect wider = DesignedClient.adjusted(0, 0, 1, 0);
+    QTest::newRow("sized anew where it was: an answer, not a part of one")
+        << StepsRow { .looks = { { .seen = { .frame = OpenboxFrame, .client = DesignedClient.adjusted(0, 0, -1, 0),
+                                             .viewable = true, .settled = true },
+                                   .request = wider, .step = Step::Correcting },
+                                 { .seen = { .frame = OpenboxFrame, .client = wider, .viewable = true, .settled = true },
+                                   .request = DesignedClient, .step = Step::Correcting } } };
     QTest::newRow("moved once in place stays")
         << StepsRow { .looks = { { .seen = InPlace, .step = Step::InPlace },
                                  { .seen = movedShown, .step = Step::InPlace },
@@ -569,6 +639,107 @@ void TestPlacement::loopSteps_data()
                                  { .step = Step::Released, .timedOut = true },
                                  { .seen = { .frame = QMargins(2, 2, 2, 2), .client = Designed, .viewable = true },
                                    .step = Step::Released } } };
+    const Placement::States maximised = Placement::State::MaximizedVert | Placement::State::MaximizedHorz;
+    const QRect maximisedClient = Screen.marginsRemoved(OpenboxFrame);
+    const Placement::Seen maximisedShown { .frame = OpenboxFrame, .client = maximisedClient, .states = maximised,
+                                           .viewable = true };
+    Placement::Seen maximisedSettled = maximisedShown;
+    maximisedSettled.settled = true;
+    QTest::newRow("a state put on at the map is asked off at once, and once more only once settled")
+        << StepsRow { .looks = { { .seen = maximisedShown, .request = DesignedClient, .step = Step::Correcting,
+                                   .takeOff = maximised },
+                                 { .seen = maximisedShown, .step = Step::Correcting },
+                                 { .seen = maximisedSettled, .request = DesignedClient, .step = Step::Correcting,
+                                   .takeOff = maximised },
+                                 { .seen = maximisedShown, .step = Step::Correcting },
+                                 { .seen = maximisedSettled, .step = Step::Correcting },
+                                 { .step = Step::Released, .timedOut = true },
+                                 { .seen = InPlace, .step = Step::Released } } };
+    QTest::newRow("a state put on before the window is shown is asked off at once")
+        << StepsRow { .looks = { { .seen = { .frame = OpenboxFrame, .client = maximisedClient, .states = maximised },
+                                   .request = DesignedClient, .step = Step::Correcting, .takeOff = maximised },
+                                 { .seen = InPlace, .step = Step::InPlace } } };
+    QTest::newRow("out of the state where the window manager keeps it: asked again")
+        << StepsRow { .looks = { { .seen = maximisedShown, .request = DesignedClient, .step = Step::Correcting,
+                                   .takeOff = maximised },
+                                 { .seen = { .frame = OpenboxFrame, .client = QRect(0, 0, 1066, 666), .viewable = true },
+                                   .step = Step::Correcting },
+                                 { .seen = { .frame = OpenboxFrame, .client = QRect(0, 0, 1066, 666), .viewable = true,
+                                             .settled = true },
+                                   .request = DesignedClient, .step = Step::Correcting },
+                                 { .seen = InPlace, .step = Step::InPlace } } };
+    QTest::newRow("out of the state with the frame of the normal state: allowed for")
+        << StepsRow { .toldFrame = QMargins(),
+                      .looks = { { .seen = { .frame = QMargins(), .client = Screen, .states = maximised,
+                                             .viewable = true },
+                                   .request = Designed, .step = Step::Correcting, .takeOff = maximised },
+                                 { .seen = { .frame = OpenboxFrame, .client = Designed, .viewable = true },
+                                   .step = Step::Correcting },
+                                 { .seen = { .frame = OpenboxFrame, .client = Designed, .viewable = true, .settled = true },
+                                   .request = DesignedClient, .step = Step::Correcting },
+                                 { .seen = InPlace, .step = Step::InPlace } } };
+    QTest::newRow("a frame told before the state came, not allowed for at the map: the request allows for it")
+        << StepsRow { .toldFrame = std::nullopt,
+                      .looks = { { .seen = { .frame = OpenboxFrame, .client = Designed }, .request = DesignedClient,
+                                   .step = Step::Correcting },
+                                 { .seen = { .frame = QMargins(), .client = Screen, .states = maximised,
+                                             .viewable = true },
+                                   .request = DesignedClient, .step = Step::Correcting, .takeOff = maximised },
+                                 { .seen = InPlace, .step = Step::InPlace } } };
+    QTest::newRow("at the bounds, the frame told, as the window manager maximises: the request allows for it")
+        << StepsRow { .toldFrame = std::nullopt,
+                      .looks = { { .seen = { .frame = OpenboxFrame, .client = DesignedClient }, .step = Step::Mapping },
+                                 { .seen = maximisedShown, .request = DesignedClient, .step = Step::Correcting,
+                                   .takeOff = maximised },
+                                 { .seen = InPlace, .step = Step::InPlace } } };
+    QTest::newRow("no frame told before the state: the request allows for the state's")
+        << StepsRow { .toldFrame = std::nullopt,
+                      .looks = { { .seen = maximisedShown, .request = DesignedClient, .step = Step::Correcting,
+                                   .takeOff = maximised },
+                                 { .seen = InPlace, .step = Step::InPlace } } };
+    QTest::newRow("framed at last once in place, and maximised with it: asked off")
+        << StepsRow { .toldFrame = QMargins(),
+                      .looks = { { .seen = { .frame = QMargins(), .client = Designed, .viewable = true },
+                                   .step = Step::InPlace },
+                                 { .seen = maximisedShown, .request = Designed, .step = Step::Correcting,
+                                   .takeOff = maximised },
+                                 { .seen = { .frame = OpenboxFrame, .client = Designed, .viewable = true },
+                                   .step = Step::Correcting },
+                                 { .seen = { .frame = OpenboxFrame, .client = Designed, .viewable = true, .settled = true },
+                                   .request = DesignedClient, .step = Step::Correcting },
+                                 { .seen = InPlace, .step = Step::InPlace } } };
+    Placement::Seen inPlaceSettled = InPlace;
+    inPlaceSettled.settled = true;
+    QTest::newRow("in place, a state that leaves it there until it holds still: the window manager's")
+        << StepsRow { .looks = { { .seen = InPlace, .step = Step::InPlace },
+                                 { .seen = { .frame = OpenboxFrame, .client = DesignedClient, .states = maximised,
+                                             .viewable = true },
+                                   .step = Step::InPlace },
+                                 { .seen = { .frame = OpenboxFrame, .client = DesignedClient, .states = maximised,
+                                             .viewable = true, .settled = true },
+                                   .request = DesignedClient, .step = Step::Correcting, .takeOff = maximised },
+                                 { .seen = InPlace, .step = Step::InPlace } } };
+    QTest::newRow("in place, maximised elsewhere before it held still: the user's")
+        << StepsRow { .looks = { { .seen = InPlace, .step = Step::InPlace },
+                                 { .seen = { .frame = OpenboxFrame, .client = DesignedClient, .states = maximised,
+                                             .viewable = true },
+                                   .step = Step::InPlace },
+                                 { .seen = maximisedShown, .step = Step::InPlace },
+                                 { .seen = maximisedSettled, .step = Step::Released } } };
+    QTest::newRow("a state set once the window held still in place is the user's")
+        << StepsRow { .looks = { { .seen = InPlace, .step = Step::InPlace },
+                                 { .seen = inPlaceSettled, .step = Step::InPlace },
+                                 { .seen = maximisedShown, .step = Step::InPlace },
+                                 { .seen = maximisedSettled, .step = Step::Released },
+                                 { .seen = InPlace, .step = Step::Released } } };
+    const QMargins shadedFrame(1, 20, 1, 1);
+    QTest::newRow("in place, a frame thinned before the window is said to be shaded is not allowed for")
+        << StepsRow { .looks = { { .seen = InPlace, .step = Step::InPlace },
+                                 { .seen = { .frame = shadedFrame, .client = DesignedClient, .viewable = true },
+                                   .step = Step::InPlace },
+                                 { .seen = { .frame = shadedFrame, .client = DesignedClient,
+                                             .states = Placement::State::Shaded, .viewable = true, .settled = true },
+                                   .step = Step::Released } } };
     QTest::newRow("a frame told anew with a move once in place")
         << StepsRow { .looks = { { .seen = InPlace, .step = Step::InPlace },
                                  { .seen = { .frame = QMargins(), .client = moved, .viewable = true,
@@ -589,10 +760,105 @@ void TestPlacement::loopSteps()
         else
             request = loop.seen(look.seen);
         QVERIFY2(request == look.request, qPrintable(QStringLiteral("look %1").arg(i)));
+        QVERIFY2(loop.statesToTakeOff() == look.takeOff, qPrintable(QStringLiteral("look %1: states").arg(i)));
         QVERIFY2(loop.step() == look.step, qPrintable(QStringLiteral("look %1: step %2").arg(i).arg(int(loop.step()))));
     }
 }
 
+namespace {
+
+const Placement::Seen Framed { .frame = OpenboxFrame, .client = DesignedClient, .reparented = true, .viewable = true,
+                               .settled = true };
+
+Placement::Seen changed(Placement::Seen seen, const std::function<void(Placement::Seen &)> &change)
+{
+    change(seen);
+    return seen;
+}
+
+struct OutlineRow
+{
+    QList<Placement::Seen> looks;
+    Placement::Seen now;
+    std::optional<QRect> outer;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(OutlineRow)
+
+void TestPlacement::outline_data()
+{
+    QTest::addColumn<OutlineRow>("row");
+    const QMargins shadedFrame(1, 20, 1, 1);
+    const auto shaded = [&](Placement::Seen &s) {
+        s.frame = shadedFrame;
+        s.states = Placement::State::Shaded;
+    };
+    const auto thinned = [&](Placement::Seen &s) {
+        s.frame = shadedFrame;
+        s.settled = false;
+    };
+    // Back on the root where its frame was, as a window manager leaves it as it goes.
+    const auto letGo = [](Placement::Seen &s) {
+        s.client = DesignedClient.translated(-1, -20);
+        s.frame = QMargins();
+        s.reparented = false;
+    };
+    const auto gone = [&](Placement::Seen &s) {
+        letGo(s);
+        s.noWindowManager = true;
+    };
+    const QRect moved = DesignedClient.translated(40, 30);
+
+    QTest::newRow("normal: the client in its frame") << OutlineRow { .looks = { Framed }, .now = Framed, .outer = Designed };
+    QTest::newRow("moved since: where it is now")
+        << OutlineRow { .looks = { Framed },
+                        .now = changed(Framed, [&](Placement::Seen &s) { s.client = moved; }),
+                        .outer = moved.marginsAdded(OpenboxFrame) };
+    QTest::newRow("shaded, the frame thinned before it was said: the frame of the normal state")
+        << OutlineRow { .looks = { Framed, changed(Framed, thinned), changed(Framed, shaded) },
+                        .now = changed(Framed, shaded), .outer = Designed };
+    QTest::newRow("shaded from the first look: the frame there is")
+        << OutlineRow { .looks = { changed(Framed, shaded) }, .now = changed(Framed, shaded),
+                        .outer = DesignedClient.marginsAdded(shadedFrame) };
+    const auto thicker = [](Placement::Seen &s) { s.frame = QMargins(2, 2, 2, 2); };
+    QTest::newRow("a frame changed for good counts once found twice after holding still")
+        << OutlineRow { .looks = { Framed, changed(Framed, thicker), changed(Framed, thicker) },
+                        .now = changed(Framed, shaded), .outer = DesignedClient.marginsAdded(QMargins(2, 2, 2, 2)) };
+    QTest::newRow("a frame changed, found once after holding still: not yet")
+        << OutlineRow { .looks = { Framed, changed(Framed, thicker) }, .now = changed(Framed, shaded), .outer = Designed };
+    QTest::newRow("thinned, held still, then said to be shaded: the frame of the normal state")
+        << OutlineRow { .looks = { Framed, changed(changed(Framed, thinned), [](Placement::Seen &s) { s.settled = true; }),
+                                   changed(Framed, shaded), Framed, changed(Framed, shaded) },
+                        .now = changed(Framed, shaded), .outer = Designed };
+    QTest::newRow("the window manager gone: where it last framed the window")
+        << OutlineRow { .looks = { Framed, changed(Framed, letGo), changed(Framed, gone) },
+                        .now = changed(Framed, gone), .outer = Designed };
+    QTest::newRow("the window manager letting the window go, still there")
+        << OutlineRow { .looks = { Framed, changed(Framed, letGo) }, .now = changed(Framed, letGo), .outer = Designed };
+    QTest::newRow("gone while shaded: the frame of the normal state")
+        << OutlineRow { .looks = { Framed, changed(Framed, thinned), changed(Framed, shaded) },
+                        .now = changed(Framed, gone), .outer = Designed };
+    QTest::newRow("another window manager takes the window on")
+        << OutlineRow { .looks = { Framed, changed(Framed, gone), changed(Framed, thicker), changed(Framed, thicker) },
+                        .now = changed(Framed, [](Placement::Seen &s) { s.frame = QMargins(2, 2, 2, 2); }),
+                        .outer = DesignedClient.marginsAdded(QMargins(2, 2, 2, 2)) };
+    const Placement::Seen bare { .frame = QMargins(), .client = Designed, .noWindowManager = true, .viewable = true };
+    QTest::newRow("never a window manager: the bare client") << OutlineRow { .looks = { bare }, .now = bare, .outer = Designed };
+    QTest::newRow("no look yet: the client now")
+        << OutlineRow { .now = Framed, .outer = Designed };
+    QTest::newRow("no client to be seen") << OutlineRow { .now = {} };
+}
+
+void TestPlacement::outline()
+{
+    QFETCH(OutlineRow, row);
+    Placement::Outline outline;
+    for (const Placement::Seen &seen : row.looks)
+        outline.seen(seen);
+    QCOMPARE(outline.outer(row.now), row.outer);
+}
 
 QTEST_APPLESS_MAIN(TestPlacement)
 

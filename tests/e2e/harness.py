@@ -129,6 +129,8 @@ class Session:
 
     def __init__(self, wm="openbox", screen=SCREEN, dpi=96):
         self.wm = wm
+        # The window manager's process, once started.
+        self.wm_process = None
         self.processes = []
         # Copies of built programs for unprivileged users, made when first wanted.
         self._bin = None
@@ -405,6 +407,16 @@ class Session:
     def wm_state(self, window):
         return self.output("xprop", "-id", str(window), "_NET_WM_STATE", check=False)
 
+    def net_states(self, window):
+        """The window's _NET_WM_STATE, each name without its prefix, in lower case as
+        wmctrl takes them: {"maximized_vert", "shaded"}."""
+        return {name.lower() for name in re.findall(r"_NET_WM_STATE_(\w+)", self.wm_state(window))}
+
+    def change_states(self, window, action, *states):
+        """Asks the window manager to "add" or "remove" `states` (at most two) of the
+        window, as a pager or the window's menu does."""
+        self.run("wmctrl", "-i", "-r", hex(window), "-b", ",".join((action,) + states))
+
     def window_icons(self, window):
         """{size: [(a, r, g, b)]} from the window's _NET_WM_ICON, or {} while it has none."""
         out = self.output("xprop", "-id", str(window), "-notype", "-f", "_NET_WM_ICON", "32c", "=$0+",
@@ -671,6 +683,7 @@ def start_wm(session, wm, proc=None):
             os.makedirs(os.path.dirname(target), exist_ok=True)
             shutil.copyfile(os.path.join(_E2E, "wm", source), target)
         proc = session.spawn(list(WINDOW_MANAGERS[wm]), extra_env=bus)
+    session.wm_process = proc
 
     def running(check):
         if proc.poll() is not None:
