@@ -83,7 +83,7 @@ private:
 void runLookups(benchmark::State &state, const QString &name, bool expectMatch)
 {
     for (auto _ : state) {
-        const auto size = lookupSize(name);
+        auto size = lookupSize(name);
         benchmark::DoNotOptimize(size);
         if (size.has_value() != expectMatch) {
             state.SkipWithError("unexpected lookup result");

@@ -62,10 +62,10 @@ function(add_form_program program)
     target_include_directories(${module} PUBLIC
         ${CMAKE_CURRENT_SOURCE_DIR}
         ${CMAKE_CURRENT_BINARY_DIR}/${module}_autogen/include)
-    target_link_libraries(${module} PUBLIC platform Qt6::Widgets PRIVATE hardening program_linking)
+    target_link_libraries(${module} PUBLIC platform Qt6::Widgets PRIVATE hardening program_linking warnings)
 
     qt_add_executable(${program} main.cpp)
-    target_link_libraries(${program} PRIVATE Qt6::Widgets ${module} hardening program_linking)
+    target_link_libraries(${program} PRIVATE Qt6::Widgets ${module} hardening program_linking warnings)
     add_program_icon(${program} ${program})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endfunction()

@@ -301,11 +301,11 @@ struct FrameQuestion::Pending
 {
     // Asks the root about the window manager, and the window manager about the frame of
     // `window`.
-    Pending(xcb_connection_t *c, const Atoms &atoms, xcb_window_t window, bool standIn)
+    Pending(xcb_connection_t *c, const Atoms &knownAtoms, xcb_window_t asked, bool isStandIn)
         : connection(c)
-        , atoms(atoms)
-        , window(window)
-        , standIn(standIn)
+        , atoms(knownAtoms)
+        , window(asked)
+        , standIn(isStandIn)
     {
         const xcb_window_t root = rootWindow(c);
         wm = askWindowManager(c, atoms, root);

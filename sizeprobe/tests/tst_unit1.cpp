@@ -60,7 +60,7 @@ void TestUnit1::init()
     writeFile(m_dir.filePath(QStringLiteral("empty")), 0);
     m_form = std::make_unique<TForm1>();
     m_form->show();
-    QApplication::setActiveWindow(m_form.get());
+    m_form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
 }
 
