@@ -141,8 +141,14 @@ void Placer::placeBeforeFirstMap()
     // fractional or doubled scale: the window system gets the exact one. Qt is told
     // too, so that it shows the window there and says it was placed.
     setQtGeometry(client);
-    if (m_x11)
-        m_x11->place(client);
+    if (!m_x11)
+        return;
+    m_x11->place(client);
+    // Qt writes its size steps just before it maps the window, and a window manager that
+    // reads them as it takes the window on sizes it to a step, a pixel off an odd size:
+    // the server is held from here until ours have replaced them.
+    if (sizeStepsPossible())
+        m_grab.emplace(X11::connection());
 }
 
 void Placer::setQtGeometry(const QRect &client)
@@ -161,6 +167,7 @@ void Placer::afterMapRequest()
 {
     if (m_x11 && sizeStepsPossible() && (m_loop.step() == Step::Mapping || m_loop.step() == Step::Correcting))
         m_x11->allowEverySize(m_loop.request());
+    m_grab.reset();
 }
 
 void Placer::notice(const void *xcbEvent)

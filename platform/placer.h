@@ -69,6 +69,9 @@ private:
     QRect m_bounds;
     std::unique_ptr<X11::FrameQuestion> m_question;
     std::optional<X11::Window> m_x11;
+    // From just before the first map until the size steps Qt tells on the way to it are
+    // taken off again.
+    std::optional<X11::ServerGrab> m_grab;
     Placement::FrameSource m_frameSource = Placement::FrameSource::None;
     // A look has found the window shown.
     bool m_shown = false;

@@ -404,6 +404,19 @@ FramePlan FrameQuestion::collect(std::chrono::steady_clock::time_point deadline)
     return Placement::planFirstMap(wm, answer);
 }
 
+ServerGrab::ServerGrab(xcb_connection_t *c)
+    : m_connection(c)
+{
+    xcb_grab_server(c);
+    xcb_flush(c);
+}
+
+ServerGrab::~ServerGrab()
+{
+    xcb_ungrab_server(m_connection);
+    xcb_flush(m_connection);
+}
+
 Window::Window(xcb_connection_t *c, const Atoms &atoms, WId window)
     : m_connection(c)
     , m_atoms(atoms)

@@ -85,6 +85,20 @@ enum class Notice {
     SizeHints,  // its WM_NORMAL_HINTS were written
 };
 
+// Holds the X server for the program's connection alone while it lives: the window manager
+// reads nothing the program writes meanwhile until the program has written all of it.
+class ServerGrab
+{
+public:
+    explicit ServerGrab(xcb_connection_t *c);
+    ~ServerGrab();
+    ServerGrab(const ServerGrab &) = delete;
+    ServerGrab &operator=(const ServerGrab &) = delete;
+
+private:
+    xcb_connection_t *m_connection;
+};
+
 // One top-level window on the program's connection.
 class Window
 {

@@ -9,9 +9,11 @@ scale, each on an Xorg server of its own, so that they run side by side."""
 
 import dataclasses
 import itertools
+import json
 import os
 import re
 import struct
+import subprocess
 import time
 import unittest
 
@@ -26,7 +28,15 @@ RECORDS = {
     "on the second monitor": (1900, 300, 316, 243),
     "large on the second monitor": (1700, 100, 400, 300),
     "across both monitors": (1400, 200, 500, 300),
+    "odd-sized on the second monitor": (1700, 100, 401, 301),
 }
+# Records whose first look after the map is checked: at a scale other than 1 Qt tells the
+# window manager size steps of whole scaled pixels, which an odd size is not a sum of.
+FIRST_LOOK_RECORDS = ("large on the second monitor", "odd-sized on the second monitor")
+FIRST_LOOK_STARTS = 3
+MAPCLOCK_TIMEOUT = 30.0
+# How long mapclock watches the frame after the map.
+MAPCLOCK_SETTLE_MS = 300
 # Where another client changes the window from.
 CHANGED_FROM = ("on the first monitor", "on the second monitor")
 # How long a change must stay for the program to have let it be; one that puts it back
@@ -101,6 +111,29 @@ class TwoMonitorChecks(FrameChecks):
                     self.assert_opens_at(window, bounds)
                 self.close(proc, window)
                 self.assert_record(work, bounds)
+
+    def test_exact_at_the_first_look_after_the_map(self):
+        """mapclock's first look at the outer frame once the window is viewable finds it at
+        the record, every start."""
+        try:
+            mapclock = harness.program("mapclock")
+        except harness.Error as error:
+            self.skipTest(f"mapclock is built with the benchmarks: {error}")
+        for name, start in itertools.product(FIRST_LOOK_RECORDS, range(FIRST_LOOK_STARTS)):
+            bounds = RECORDS[name]
+            with self.subTest(record=name, start=start):
+                proc = self.session.spawn([mapclock, "--settle-ms", str(MAPCLOCK_SETTLE_MS), "--outer",
+                                           ",".join(map(str, bounds)), harness.program("placekeeper")],
+                                          cwd=self.with_record(bounds), extra_env=self.env,
+                                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                try:
+                    out, err = proc.communicate(timeout=MAPCLOCK_TIMEOUT)
+                finally:
+                    self.session.end(proc)
+                self.assertEqual(proc.returncode, 0, err.decode(errors="replace"))
+                out_of_place = json.loads(out)["uncorrected_ms"]
+                self.assertEqual(out_of_place, 0, f"at {bounds} only {out_of_place} ms after the map "
+                                 "(-1: never)")
 
     def test_change_from_another_client_stays(self):
         for name, change in itertools.product(CHANGED_FROM, CHANGES):
