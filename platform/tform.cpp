@@ -119,6 +119,11 @@ int TForm::designedToWindowSystem(int value) const
     return qRound(value * m_placer->scale());
 }
 
+int TForm::windowSystemToDesigned(int value) const
+{
+    return qRound(value / m_placer->scale());
+}
+
 void TForm::setVisible(bool visible)
 {
     QWidget::setVisible(visible);

@@ -30,15 +30,16 @@ enum class TCloseAction { Hide };
 
 // The form: a top-level window whose Left, Top, Width and Height are its outer bounds,
 // frame and title bar included, in the window system's pixels. The form description's
-// bounds take their own way in: its properties of the same names are at 96 dots per
-// inch and scale with the rest of the layout.
+// bounds take their own way in: its properties DesignedLeft, DesignedTop, DesignedWidth and
+// DesignedHeight are the same bounds at 96 dots per inch, read and written in that unit,
+// and scale with the rest of the layout.
 class TForm : public QWidget
 {
     Q_OBJECT
-    Q_PROPERTY(int Left READ Left WRITE setDesignedLeft)
-    Q_PROPERTY(int Top READ Top WRITE setDesignedTop)
-    Q_PROPERTY(int Width READ Width WRITE setDesignedWidth)
-    Q_PROPERTY(int Height READ Height WRITE setDesignedHeight)
+    Q_PROPERTY(int DesignedLeft READ designedLeft WRITE setDesignedLeft)
+    Q_PROPERTY(int DesignedTop READ designedTop WRITE setDesignedTop)
+    Q_PROPERTY(int DesignedWidth READ designedWidth WRITE setDesignedWidth)
+    Q_PROPERTY(int DesignedHeight READ designedHeight WRITE setDesignedHeight)
 
 public:
     explicit TForm(QWidget *parent = nullptr);
@@ -96,11 +97,16 @@ private:
     // The question asked of the window manager about the frame before the form existed.
     void takeFrameQuestion(std::unique_ptr<X11::FrameQuestion> question);
 
+    int designedLeft() const { return windowSystemToDesigned(Left()); }
+    int designedTop() const { return windowSystemToDesigned(Top()); }
+    int designedWidth() const { return windowSystemToDesigned(Width()); }
+    int designedHeight() const { return windowSystemToDesigned(Height()); }
     void setDesignedLeft(int left);
     void setDesignedTop(int top);
     void setDesignedWidth(int width);
     void setDesignedHeight(int height);
     int designedToWindowSystem(int value) const;
+    int windowSystemToDesigned(int value) const;
 
     std::unique_ptr<Placer> m_placer;
     // Read once as a close begins, for its handler.

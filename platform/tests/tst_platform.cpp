@@ -303,7 +303,8 @@ void TestPlatform::boundsBeforeAndAfterShow()
     form.setLeft(10);
     form.setHeight(100);
     QCOMPARE(form.outerBounds(), QRect(10, 218, 316, 100));
-    QCOMPARE(form.property("Width").toInt(), 316);
+    // The form description's property, in its own unit: at a scale of 1, the pixels.
+    QCOMPARE(form.property("DesignedWidth").toInt(), 316);
 }
 
 namespace {
