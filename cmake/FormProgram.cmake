@@ -6,7 +6,10 @@
 # thin executable over it, with the program's icon (data/icons/<program>.svg) compiled in,
 # drawn at each of PROGRAM_ICON_SIDES as :/icon/<program>-<side>.png.
 #
-#   add_form_program(NAME SOURCES file...)
+#   add_form_program(NAME SOURCES file... [LIBRARIES library...])
+#
+# The module stands on Platform::Widgets and the LIBRARIES of the layer its own sources
+# use; the executable adds Platform::App.
 #   add_program_icon(TARGET ICON)
 
 # At every start the dynamic linker binds each symbol the executable takes from a
@@ -54,7 +57,7 @@ function(add_program_icon target icon)
 endfunction()
 
 function(add_form_program program)
-    cmake_parse_arguments(PARSE_ARGV 1 FORM "" "" "SOURCES")
+    cmake_parse_arguments(PARSE_ARGV 1 FORM "" "" "SOURCES;LIBRARIES")
     set(module ${program}_module)
     qt_add_library(${module} STATIC ${FORM_SOURCES})
     # The module's header holds the generated form by value, so its users see the
@@ -62,10 +65,10 @@ function(add_form_program program)
     target_include_directories(${module} PUBLIC
         ${CMAKE_CURRENT_SOURCE_DIR}
         ${CMAKE_CURRENT_BINARY_DIR}/${module}_autogen/include)
-    target_link_libraries(${module} PUBLIC platform Qt6::Widgets PRIVATE hardening program_linking warnings)
+    target_link_libraries(${module} PUBLIC Platform::Widgets ${FORM_LIBRARIES} Qt6::Widgets PRIVATE hardening program_linking warnings)
 
     qt_add_executable(${program} main.cpp)
-    target_link_libraries(${program} PRIVATE Qt6::Widgets ${module} hardening program_linking warnings)
+    target_link_libraries(${program} PRIVATE Qt6::Widgets ${module} Platform::App hardening program_linking warnings)
     add_program_icon(${program} ${program})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endfunction()

@@ -15,10 +15,12 @@
 
 #include <memory>
 
+#include "errorbox.h"
 #include "tapplication.h"
 #include "tform.h"
 
 using Platform::TApplication;
+namespace ErrorBox = Platform::ErrorBox;
 using Platform::TForm;
 
 namespace {
@@ -177,7 +179,7 @@ void TestApplication::formsHaveTheDesignedFontAndBoxesTheDesktops()
 
     // The desktop's font, as a box or a menu has it in any other Qt program.
     const QFont desktop = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    const auto box = TApplication::makeErrorBox(QStringLiteral("Permission denied"), &form);
+    const auto box = ErrorBox::make(QStringLiteral("Permission denied"), &form);
     box->ensurePolished();
     const auto *text = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
     QVERIFY(text);

@@ -14,6 +14,7 @@
 #include <limits>
 #include <new>
 
+#include "errorbox.h"
 #include "exception.h"
 #include "sessionclient.h"
 #include "tapplication.h"
@@ -22,6 +23,7 @@
 #include "x11frame.h"
 
 using Platform::TApplication;
+namespace ErrorBox = Platform::ErrorBox;
 using Platform::TCloseAction;
 using Platform::TForm;
 namespace X11 = Platform::X11;
@@ -120,7 +122,7 @@ private Q_SLOTS:
 
 void TestPlatform::titleIsExecutableNameCapitalised()
 {
-    QCOMPARE(TApplication::title(), QStringLiteral("Tst_platform_layer"));
+    QCOMPARE(ErrorBox::title(), QStringLiteral("Tst_platform_layer"));
 }
 
 void TestPlatform::errorText_data()
@@ -144,12 +146,12 @@ void TestPlatform::errorText()
 {
     QFETCH(QString, message);
     QFETCH(QString, shown);
-    QCOMPARE(TApplication::errorText(message), shown);
+    QCOMPARE(ErrorBox::text(message), shown);
 }
 
 void TestPlatform::errorBoxLooksAsDesigned()
 {
-    const auto box = TApplication::makeErrorBox(QStringLiteral("Cannot open file \"/a/size.dat\". Permission denied"));
+    const auto box = ErrorBox::make(QStringLiteral("Cannot open file \"/a/size.dat\". Permission denied"));
     QCOMPARE(box->icon(), QMessageBox::Critical);
     QCOMPARE(box->windowTitle(), QStringLiteral("Tst_platform_layer"));
     QCOMPARE(box->text(), QStringLiteral("Cannot open file \"/a/size.dat\". Permission denied."));
@@ -159,7 +161,7 @@ void TestPlatform::errorBoxLooksAsDesigned()
 
 void TestPlatform::ctrlCCopiesTheBox()
 {
-    const auto box = TApplication::makeErrorBox(QStringLiteral("Resource temporarily unavailable"));
+    const auto box = ErrorBox::make(QStringLiteral("Resource temporarily unavailable"));
     box->show();
     QVERIFY(QTest::qWaitForWindowExposed(box.get()));
     QGuiApplication::clipboard()->clear();

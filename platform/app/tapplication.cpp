@@ -3,8 +3,6 @@
 
 #include "tapplication.h"
 
-#include <QClipboard>
-#include <QFileInfo>
 #include <QFocusEvent>
 #include <QFontDatabase>
 #include <QIcon>
@@ -13,38 +11,19 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPointer>
-#include <QShortcut>
-#include <QMessageBox>
-#include <QPushButton>
 
-#include "exception.h"
 #include "sessionclient.h"
 #include "tform.h"
 #include "x11frame.h"
 
 #include <cstdlib>
 #include <malloc.h>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace Platform {
 
 namespace {
-
-// Qt copies a message box with Ctrl+C only on Windows; people expect it everywhere
-// when they paste an error into a report. Same layout as there.
-void copyToClipboard(const QMessageBox *box)
-{
-    const QString rule = QStringLiteral("---------------------------\n");
-    QStringList buttons;
-    for (QAbstractButton *button : box->buttons())
-        buttons << button->text().remove(QLatin1Char('&'));
-    QGuiApplication::clipboard()->setText(rule + box->windowTitle() + QLatin1Char('\n')
-                                          + rule + box->text() + QLatin1Char('\n')
-                                          + rule + buttons.join(QLatin1String("   ")) + QLatin1Char('\n')
-                                          + rule);
-}
 
 // The platform is chosen before QApplication exists.
 int &beforeQt(int &argc)
@@ -232,83 +211,6 @@ int TApplication::run()
         m_mainForm->show();
     }
     return QApplication::exec();
-}
-
-QString TApplication::title()
-{
-    const QString name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-    if (name.isEmpty())
-        return name;
-    return name.left(1).toUpper() + name.mid(1).toLower();
-}
-
-QString TApplication::errorText(const QString &message)
-{
-    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
-        return message + QLatin1Char('.');
-    return message;
-}
-
-std::unique_ptr<QMessageBox> TApplication::makeErrorBox(const QString &message, QWidget *parent)
-{
-    auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, title(), errorText(message),
-                                             QMessageBox::Ok, parent);
-    box->setObjectName(QStringLiteral("errorBox"));
-    box->setTextFormat(Qt::PlainText);
-    auto *copy = new QShortcut(QKeySequence::Copy, box.get());
-    QObject::connect(copy, &QShortcut::activated, box.get(), [box = box.get()] { copyToClipboard(box); });
-    return box;
-}
-
-QString TApplication::messageOf(const std::exception &error)
-{
-    const auto *platformError = dynamic_cast<const Exception *>(&error);
-    return platformError ? platformError->message() : QString::fromUtf8(error.what());
-}
-
-void TApplication::showException(const std::exception &error) noexcept
-{
-    try {
-        makeErrorBox(messageOf(error))->exec();
-    } catch (...) {
-        // Nothing is left to report with; the program goes on with the next event.
-    }
-}
-
-namespace {
-
-// Hands what a handler raised to `report` as a standard exception.
-template <typename Report>
-void withRaised(const std::exception_ptr &error, Report report) noexcept
-{
-    if (!error)
-        return;
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &raised) {
-        report(raised);
-    } catch (...) {
-        report(std::runtime_error("Unknown error"));
-    }
-}
-
-} // namespace
-
-void reportError(const std::exception_ptr &error) noexcept
-{
-    withRaised(error, [](const std::exception &raised) { TApplication::showException(raised); });
-}
-
-void logError(const std::exception_ptr &error) noexcept
-{
-    withRaised(error, [](const std::exception &raised) {
-        try {
-            qCritical("%s: %s", qUtf8Printable(TApplication::title()),
-                      qUtf8Printable(TApplication::errorText(TApplication::messageOf(raised))));
-        } catch (...) {
-            // Nothing is left to report with.
-        }
-    });
 }
 
 } // namespace Platform

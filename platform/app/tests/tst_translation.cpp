@@ -7,9 +7,11 @@
 #include <QMessageBox>
 #include <QtTest>
 
+#include "errorbox.h"
 #include "tapplication.h"
 
 using Platform::TApplication;
+namespace ErrorBox = Platform::ErrorBox;
 
 class TestTranslation : public QObject
 {
@@ -38,7 +40,7 @@ void TestTranslation::formsStayLeftToRight()
 
 void TestTranslation::errorBoxAsDesigned()
 {
-    const auto box = TApplication::makeErrorBox(QStringLiteral("Cannot create file \"/a/size.dat\". Is a directory"));
+    const auto box = ErrorBox::make(QStringLiteral("Cannot create file \"/a/size.dat\". Is a directory"));
     QCOMPARE(box->windowTitle(), QStringLiteral("Tst_platform_translation"));
     QCOMPARE(box->text(), QStringLiteral("Cannot create file \"/a/size.dat\". Is a directory."));
 }

@@ -8,14 +8,8 @@
 #include <QStringList>
 #include <QTranslator>
 
-#include <exception>
 #include <memory>
 #include <string>
-
-#include "guard.h"
-
-class QMessageBox;
-class QWidget;
 
 namespace Platform {
 
@@ -46,19 +40,6 @@ public:
     // Takes ownership of the main window; the program ends when it closes.
     void setMainForm(std::unique_ptr<TForm> form);
     int run();
-
-    // The error box's title: the executable's name without directory and extension,
-    // capitalised, every letter after the first in lower case.
-    static QString title();
-    // The error box's text: the message, with a full stop appended when its last
-    // character sorts after the full stop.
-    static QString errorText(const QString &message);
-
-    // Builds the error box for a message; showException() runs it modally.
-    static std::unique_ptr<QMessageBox> makeErrorBox(const QString &message, QWidget *parent = nullptr);
-    static void showException(const std::exception &error) noexcept;
-    // What the error box shows of an error, before the full stop.
-    static QString messageOf(const std::exception &error);
 
 private:
     // The class the program's windows will have, asked about before they exist.
