@@ -347,9 +347,12 @@ class Package(Checks, unittest.TestCase):
     def test_every_object_of_the_programs_is_compiled_fortified(self):
         with open(os.path.join(tool("BUILD_DIR"), "compile_commands.json"), encoding="utf-8") as f:
             commands = json.load(f)
-        # The platform layer, each program's module and each executable.
-        targets = ["/platform.dir/"] + [f"/{p}{suffix}.dir/" for p, _, _ in self.programs
-                                        for suffix in ("", "_module")]
+        # Each library of the platform layer, each program's module and each executable.
+        layer = os.path.join(tool("SOURCE_DIR"), "platform")
+        libraries = [name for name in os.listdir(layer) if os.path.isdir(os.path.join(layer, name))]
+        self.assertTrue(libraries)
+        targets = [f"/platform_{name}.dir/" for name in libraries] + [
+            f"/{p}{suffix}.dir/" for p, _, _ in self.programs for suffix in ("", "_module")]
         for target in targets:
             with self.subTest(target=target):
                 ours = [c["command"] for c in commands if target in c["command"]]
