@@ -3,13 +3,12 @@
 
 #pragma once
 
-#include <QApplication>
 #include <QString>
-#include <QStringList>
-#include <QTranslator>
 
 #include <memory>
 #include <string>
+
+class QApplication;
 
 namespace Platform {
 
@@ -18,11 +17,6 @@ class TForm;
 namespace X11 {
 class FrameQuestion;
 }
-
-// Whether Qt's own texts need a translation for a user whose languages, most wanted
-// first, are these (QLocale::uiLanguages()). They are written in English, so an English
-// or C locale needs none.
-bool wantsToolkitTranslation(const QStringList &uiLanguages);
 
 // The application object: starts Qt, shows the main window, runs the message loop,
 // and reports an error that leaves a handler in the error box.
@@ -44,8 +38,7 @@ public:
 private:
     // The class the program's windows will have, asked about before they exist.
     std::string m_windowClass;
-    QApplication m_app;
-    QTranslator m_toolkitTranslation;
+    std::unique_ptr<QApplication> m_app;
     // The program's part in the X session: the session's save and end, and its restart.
     std::unique_ptr<SessionClient> m_session;
     // Asked of the window manager while the main form is made, and handed to it.

@@ -17,6 +17,7 @@
 
 #include "errorbox.h"
 #include "tapplication.h"
+#include "toolkittranslation.h"
 #include "tform.h"
 
 using Platform::TApplication;
