@@ -5,14 +5,16 @@
 // Starts a program and times it from exec until its first window is viewable, then reads
 // its resident memory once it has settled, and ends it.
 //
-//   mapclock [--settle-ms N] [--timeout-ms N] [--outer X,Y,W,H] program [args...]
+//   mapclock [--settle-ms N] [--timeout-ms N] [--outer X,Y,W,H] [--hold] program [args...]
 //
-// Prints one line: {"map_ms": ..., "rss_kib": ..., "window": ..., "uncorrected_ms": ...}.
+// Prints one line: {"map_ms": ..., "rss_kib": ..., "window": ..., "uncorrected_ms": ..., "pid": ...}.
 // The X events are selected before the program starts, so no map can slip by; the time
 // is taken when the event that made the window viewable arrives. With --outer, the
 // settle time also watches the outer frame (the client grown by _NET_FRAME_EXTENTS, or
 // the root's child that holds it): "uncorrected_ms" is how long after the map it came to
-// X,Y,W,H (0 when it was there at the first look), -1 if it never did.
+// X,Y,W,H (0 when it was there at the first look), -1 if it never did. With --hold, the
+// program is left running, idle, until mapclock's standard input ends, so that the memory
+// of several at once can be read beside each other.
 
 #include <xcb/xcb.h>
 
@@ -152,6 +154,7 @@ int main(int argc, char **argv)
     int settleMs = 500;
     int timeoutMs = 10000;
     std::optional<Rect> wanted;
+    bool hold = false;
     int first = 1;
     for (; first < argc; ++first) {
         const std::string_view arg = argv[first];
@@ -165,11 +168,13 @@ int main(int argc, char **argv)
         }
         else if (arg == "--timeout-ms" && first + 1 < argc)
             timeoutMs = std::atoi(argv[++first]);
+        else if (arg == "--hold")
+            hold = true;
         else
             break;
     }
     if (first >= argc)
-        fail("usage: mapclock [--settle-ms N] [--timeout-ms N] [--outer X,Y,W,H] program [args...]");
+        fail("usage: mapclock [--settle-ms N] [--timeout-ms N] [--outer X,Y,W,H] [--hold] program [args...]");
 
     xcb_connection_t *c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c))
@@ -285,9 +290,18 @@ int main(int argc, char **argv)
     }
     std::this_thread::sleep_until(settled);
     const long rss = residentKib(pid);
-    end(pid);
+    std::printf("{\"map_ms\": %.2f, \"rss_kib\": %ld, \"window\": %u, \"uncorrected_ms\": %.2f, \"pid\": %d}\n",
+                mapMs, rss, *shown, uncorrectedMs, int(pid));
+    std::fflush(stdout);
     xcb_disconnect(c);
-    std::printf("{\"map_ms\": %.2f, \"rss_kib\": %ld, \"window\": %u, \"uncorrected_ms\": %.2f}\n", mapMs, rss,
-                *shown, uncorrectedMs);
+    if (hold) {
+        char buffer[64];
+        for (;;) {
+            const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n == 0 || (n < 0 && errno != EINTR))
+                break;
+        }
+    }
+    end(pid);
     return 0;
 }
