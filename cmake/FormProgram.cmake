@@ -21,6 +21,12 @@
 add_library(program_linking INTERFACE)
 target_compile_options(program_linking INTERFACE -ffunction-sections -fdata-sections)
 target_link_options(program_linking INTERFACE LINKER:--gc-sections)
+# Then libc and libstdc++ named first of all: the calls of every library into them, Qt's
+# above all, are bound at the first library looked in, where behind Qt's libraries each was
+# looked for in every one of those in vain (0.5 M instructions of each start). Every symbol
+# binds to the library it bound to before (LD_DEBUG=bindings).
+target_link_options(program_linking INTERFACE
+    LINKER:--push-state,--no-as-needed,-l:libc.so.6,-l:libstdc++.so.6,--pop-state)
 # All code that goes into the programs links this, so the trees' own paths leave its debug
 # information here too: a build is the same byte for byte wherever it was made. The build
 # tree comes last, the map that wins where it lies inside the source tree.
