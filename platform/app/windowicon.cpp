@@ -6,14 +6,85 @@
 #include <QApplication>
 #include <QEvent>
 #include <QIcon>
+#include <QIconEngine>
 #include <QImageReader>
+#include <QPainter>
 #include <QPixmap>
 
 #include <malloc.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace Platform {
 
 namespace {
+
+// X11 takes a window's icon as images of fixed sizes, one for each size the icon lists.
+// A theme's scalable icon lists the one nominal size of its folder (128 in hicolor), so
+// every icon is drawn at these. The build draws the compiled-in icon at each of them
+// (PROGRAM_ICON_SIDES in cmake/FormProgram.cmake), so that showing it loads no QtSvg.
+static constexpr int WindowIconSides[] = { 16, 32, 64, 128 };
+
+// The program's icon, drawn at one of the sides each time it is asked for and held nowhere:
+// the window system reads a window's icon once, as it is set, and an icon that held its
+// images kept about 90 KiB of pixels in every process for nothing.
+class DrawnOnRequest : public QIconEngine
+{
+public:
+    DrawnOnRequest(const QString &name, bool fromTheme)
+        : m_name(name)
+        , m_fromTheme(fromTheme)
+    {
+    }
+
+    // As an icon holding every side gives it: the smallest side that covers the size, else
+    // the largest, scaled down to fit. The window system asks for the normal mode only.
+    QPixmap pixmap(const QSize &size, QIcon::Mode, QIcon::State) override
+    {
+        const int wanted = std::max(size.width(), size.height());
+        const auto covering = std::find_if(std::begin(WindowIconSides), std::end(WindowIconSides),
+                                           [wanted](int side) { return side >= wanted; });
+        const int side = covering == std::end(WindowIconSides) ? *std::rbegin(WindowIconSides) : *covering;
+        const QPixmap drawn = drawnAt(side);
+        if (drawn.isNull() || (drawn.width() <= size.width() && drawn.height() <= size.height()))
+            return drawn;
+        return drawn.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        QList<QSize> sizes;
+        for (const int side : WindowIconSides)
+            sizes.append(QSize(side, side));
+        return sizes;
+    }
+
+    QIconEngine *clone() const override { return new DrawnOnRequest(m_name, m_fromTheme); }
+
+private:
+    // The theme's icon where the theme has one, else the compiled-in one, so that a build
+    // that is not installed shows it too. Qt's image reader, left to find out a format,
+    // first asks every image plugin whether it reads the file, and so loads them all,
+    // QtSvg's among them; told the format and not to look further, it takes its own PNG
+    // reader.
+    QPixmap drawnAt(int side) const
+    {
+        if (m_fromTheme)
+            return QIcon::fromTheme(m_name).pixmap(QSize(side, side), 1.0);
+        QImageReader reader(QStringLiteral(":/icon/%1-%2.png").arg(m_name).arg(side), "png");
+        reader.setAutoDetectImageFormat(false);
+        return QPixmap::fromImage(reader.read());
+    }
+
+    QString m_name;
+    bool m_fromTheme;
+};
 
 // Looking an icon up in the theme reads the theme's index and probes its every folder, a
 // large part of the start-up (bench/startup/README.md); the windows get their icon once the
@@ -39,41 +110,20 @@ protected:
     }
 
 private:
-    // X11 takes a window's icon as images of fixed sizes, one for each size the icon lists.
-    // A theme's scalable icon lists the one nominal size of its folder (128 in hicolor), so
-    // every icon is drawn at these. The build draws the compiled-in icon at each of them
-    // (PROGRAM_ICON_SIDES in cmake/FormProgram.cmake), so that showing it loads no QtSvg.
-    static constexpr int WindowIconSides[] = { 16, 32, 64, 128 };
-
-    // The compiled-in icon, so that a build that is not installed shows it too. Qt's image
-    // reader, left to find out a format, first asks every image plugin whether it reads the
-    // file, and so loads them all, QtSvg's among them; told the format and not to look
-    // further, it takes its own PNG reader.
-    QIcon compiledIn() const
-    {
-        QIcon icon;
-        for (const int side : WindowIconSides) {
-            QImageReader reader(QStringLiteral(":/icon/%1-%2.png").arg(m_name).arg(side), "png");
-            reader.setAutoDetectImageFormat(false);
-            icon.addPixmap(QPixmap::fromImage(reader.read()));
-        }
-        return icon;
-    }
-
     void apply()
     {
-        // The theme's icon wins; the compiled-in one is read only where the theme has none,
+        // The theme's icon wins; the compiled-in one is drawn only where the theme has none,
         // by QIcon::fromTheme's own test for its fallback.
-        QIcon source = QIcon::fromTheme(m_name);
-        if (source.isNull() || source.availableSizes().isEmpty())
-            source = compiledIn();
-        // At a scale of one; on a scaled screen Qt takes each size from the nearest image.
-        QIcon windowIcon;
-        for (const int side : WindowIconSides)
-            windowIcon.addPixmap(source.pixmap(QSize(side, side), 1.0));
-        QApplication::setWindowIcon(windowIcon);
-        // Drawing the icon at every size the window system takes leaves most of a
-        // megabyte of heap free and resident; the program needs it no more.
+        const QIcon theme = QIcon::fromTheme(m_name);
+        const bool fromTheme = !theme.isNull() && !theme.availableSizes().isEmpty();
+        QApplication::setWindowIcon(QIcon(new DrawnOnRequest(m_name, fromTheme)));
+        // Qt keeps the theme's index it read for the look-up (hicolor's lists hundreds of
+        // folders) until the search paths are set; without the theme's icon nothing needs
+        // it, and it is read again should anything look an icon up.
+        if (!fromTheme)
+            QIcon::setThemeSearchPaths(QIcon::themeSearchPaths());
+        // The look-up and the drawing leave heap free and resident; the program needs it no
+        // more.
         malloc_trim(0);
         deleteLater();
     }
