@@ -116,12 +116,13 @@ private:
         // by QIcon::fromTheme's own test for its fallback.
         const QIcon theme = QIcon::fromTheme(m_name);
         const bool fromTheme = !theme.isNull() && !theme.availableSizes().isEmpty();
-        QApplication::setWindowIcon(QIcon(new DrawnOnRequest(m_name, fromTheme)));
         // Qt keeps the theme's index it read for the look-up (hicolor's lists hundreds of
         // folders) until the search paths are set; without the theme's icon nothing needs
-        // it, and it is read again should anything look an icon up.
+        // it, and it is read again should anything look an icon up. Let go before the
+        // drawing, the drawing's own heap takes the room it leaves.
         if (!fromTheme)
             QIcon::setThemeSearchPaths(QIcon::themeSearchPaths());
+        QApplication::setWindowIcon(QIcon(new DrawnOnRequest(m_name, fromTheme)));
         // The look-up and the drawing leave heap free and resident; the program needs it no
         // more.
         malloc_trim(0);
