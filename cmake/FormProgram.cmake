@@ -27,8 +27,8 @@ target_link_options(program_linking INTERFACE LINKER:--gc-sections)
 target_compile_options(program_linking INTERFACE
     -ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
 
-# The sizes X11 takes a window's icon at, as the programs draw it (WindowIconSides in
-# platform/tapplication.cpp).
+# The sizes X11 takes a window's icon at, as the programs draw it. The one list of them:
+# the window icon's code takes it from a header made from it (platform/app/programicon.h.in).
 set(PROGRAM_ICON_SIDES 16 32 64 128)
 find_program(RSVG_CONVERT rsvg-convert REQUIRED)
 

@@ -3,6 +3,8 @@
 
 #include "windowicon.h"
 
+#include "programicon.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QIcon>
@@ -43,7 +45,7 @@ private:
     // A theme's scalable icon lists the one nominal size of its folder (128 in hicolor), so
     // every icon is drawn at these. The build draws the compiled-in icon at each of them
     // (PROGRAM_ICON_SIDES in cmake/FormProgram.cmake), so that showing it loads no QtSvg.
-    static constexpr int WindowIconSides[] = { 16, 32, 64, 128 };
+    static constexpr auto &WindowIconSides = ProgramIconSides;
 
     // The compiled-in icon, so that a build that is not installed shows it too. Qt's image
     // reader, left to find out a format, first asks every image plugin whether it reads the
