@@ -28,7 +28,8 @@ target_compile_options(program_linking INTERFACE
     -ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
 
 # The sizes X11 takes a window's icon at, as the programs draw it. The one list of them:
-# the window icon's code takes it from a header made from it (platform/app/programicon.h.in).
+# the window icon's code takes it from a header made from it (platform/app/programicon.h.in),
+# the tests from their programs.json.
 set(PROGRAM_ICON_SIDES 16 32 64 128)
 find_program(RSVG_CONVERT rsvg-convert REQUIRED)
 
@@ -56,8 +57,51 @@ function(add_program_icon target icon)
     set_target_properties(${target} PROPERTIES PROGRAM_ICON_DIR ${dir})
 endfunction()
 
+# The form description is the one source of the window's caption and designed bounds: reads
+# them from <ui> into the target's FORM_CAPTION and FORM_DESIGNED_BOUNDS (left;top;width;height,
+# at 96 dpi), for what the build makes beside the program (its delivered data, the tests' and
+# the benchmark's lists). An edit of the description configures the build again.
+function(read_form_description target ui)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ui})
+    file(READ ${ui} form)
+    set(space "[ \t\r\n]*")
+    if(NOT form MATCHES "<property name=\"windowTitle\">${space}<string[^>]*>([^<]*)</string>")
+        message(FATAL_ERROR "${ui}: the form has no windowTitle")
+    endif()
+    set(caption "${CMAKE_MATCH_1}")
+    if(caption MATCHES "&#")
+        message(FATAL_ERROR "${ui}: the caption holds a character reference; write the character")
+    endif()
+    string(REPLACE "&lt;" "<" caption "${caption}")
+    string(REPLACE "&gt;" ">" caption "${caption}")
+    string(REPLACE "&quot;" "\"" caption "${caption}")
+    string(REPLACE "&apos;" "'" caption "${caption}")
+    string(REPLACE "&amp;" "&" caption "${caption}")
+    set(bounds)
+    foreach(edge IN ITEMS Left Top Width Height)
+        if(NOT form MATCHES "<property name=\"Designed${edge}\"[^>]*>${space}<number>(-?[0-9]+)</number>")
+            message(FATAL_ERROR "${ui}: the form has no Designed${edge}")
+        endif()
+        list(APPEND bounds ${CMAKE_MATCH_1})
+    endforeach()
+    set_target_properties(${target} PROPERTIES FORM_CAPTION "${caption}" FORM_DESIGNED_BOUNDS "${bounds}")
+endfunction()
+
+# <value> in double quotes, as C++ and JSON both read a string of printable text.
+function(quoted_string out value)
+    string(REPLACE "\\" "\\\\" value "${value}")
+    string(REPLACE "\"" "\\\"" value "${value}")
+    set(${out} "\"${value}\"" PARENT_SCOPE)
+endfunction()
+
 function(add_form_program program)
     cmake_parse_arguments(PARSE_ARGV 1 FORM "" "" "SOURCES;LIBRARIES")
+    set(form ${FORM_SOURCES})
+    list(FILTER form INCLUDE REGEX "\\.ui$")
+    list(LENGTH form forms)
+    if(NOT forms EQUAL 1)
+        message(FATAL_ERROR "add_form_program: ${program} needs one form description (.ui) among its SOURCES")
+    endif()
     set(module ${program}_module)
     qt_add_library(${module} STATIC ${FORM_SOURCES})
     # The module's header holds the generated form by value, so its users see the
@@ -70,5 +114,6 @@ function(add_form_program program)
     qt_add_executable(${program} main.cpp)
     target_link_libraries(${program} PRIVATE Qt6::Widgets ${module} Platform::App hardening program_linking warnings)
     add_program_icon(${program} ${program})
+    read_form_description(${program} ${CMAKE_CURRENT_SOURCE_DIR}/${form})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endfunction()

@@ -18,7 +18,7 @@ import unittest
 import xml.etree.ElementTree as ElementTree
 
 import harness
-from programs import ICON_SIZES
+from programs import DELIVERED, ICON_SIZES
 
 SVG_NAMESPACE = "{http://www.w3.org/2000/svg}"
 # A PNG's signature, then its first chunk's length and type (IHDR), then its width and height.
@@ -53,16 +53,6 @@ STANDING_APPSTREAM = {"W": {"url-homepage-missing"},
                       "I": {"unknown-tag developer", "developer-name-tag-deprecated"}}
 # One message of the validator's: severity, component, line, tag with its arguments.
 APPSTREAM_MESSAGE = re.compile(r"^\s*([EWIP]): (\S+):(\S+): (.+?)\s*$", re.MULTILINE)
-
-
-def manifest():
-    """[(program, window title, AppStream id)] of every delivered program, as the build
-    lists them."""
-    path = os.environ.get("DELIVERY_MANIFEST")
-    if not path:
-        raise harness.Error("set DELIVERY_MANIFEST to the build's delivery.json")
-    with open(path, encoding="utf-8") as f:
-        return [(p["name"], p["title"], p["appstream_id"]) for p in json.load(f)["programs"]]
 
 
 def tool(name):
@@ -285,7 +275,7 @@ class Checks:
 
 class Install(Checks, unittest.TestCase):
     def test_staging_directory_holds_programs_entries_and_icons(self):
-        programs = manifest()
+        programs = DELIVERED
         with tempfile.TemporaryDirectory(prefix="stage-") as stage:
             prefix = os.path.join(stage, "usr")
             run(tool("CMAKE_COMMAND"), "--install", tool("BUILD_DIR"), "--prefix", prefix)
@@ -296,7 +286,7 @@ class Install(Checks, unittest.TestCase):
 class Package(Checks, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.programs = manifest()
+        cls.programs = DELIVERED
         cls.out = tempfile.TemporaryDirectory(prefix="package-")
         build = tool("BUILD_DIR")
         run(tool("CPACK_COMMAND"), "-G", "DEB", "--config", os.path.join(build, "CPackConfig.cmake"),

@@ -14,10 +14,10 @@ import unittest
 import a11y
 import harness
 from a11y import Atspi
-from programs import ICON_SIZES, placekeeper, sizeprobe
+from programs import ICON_SIZES, huepicker, placekeeper, sizeprobe
 
 ICONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data", "icons")
-PROGRAMS = {"sizeprobe": sizeprobe.CAPTION, "huepicker": "Form1", "placekeeper": placekeeper.CAPTION}
+PROGRAMS = {"sizeprobe": sizeprobe.CAPTION, "huepicker": huepicker.CAPTION, "placekeeper": placekeeper.CAPTION}
 # The compiled-in icon is drawn by librsvg in the build, as the test draws it; a theme's SVG
 # Qt draws with its own renderer: the same picture then differs by up to 6 levels of 255 on
 # average (at 16 pixels), another program's by 55 or more.
@@ -177,9 +177,9 @@ class FieldMenu(a11y.ProgramTest):
 
 # Roles by value: their names are at-spi's wording, which changes ("push button" became
 # "button" in 2.56).
-OWN_TEXTS = ("Form1", [(Atspi.Role.LABEL, "Имя искомого файла"), (Atspi.Role.LABEL, "Размер:"),
-                       (Atspi.Role.TEXT, "Имя искомого файла"), (Atspi.Role.TEXT, "Размер:"),
-                       (Atspi.Role.PUSH_BUTTON, "Найти")])
+OWN_TEXTS = (sizeprobe.CAPTION, [(Atspi.Role.LABEL, "Имя искомого файла"), (Atspi.Role.LABEL, "Размер:"),
+                                   (Atspi.Role.TEXT, "Имя искомого файла"), (Atspi.Role.TEXT, "Размер:"),
+                                   (Atspi.Role.PUSH_BUTTON, "Найти")])
 
 
 class EnglishMenu(FieldMenu):
