@@ -35,7 +35,6 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
 import compositor  # noqa: E402
 import harness  # noqa: E402
-import programs  # noqa: E402
 
 BASE_WM = "openbox"
 # Under openbox each program's start-up stays within this share of its twin's.
@@ -119,7 +118,7 @@ def measure_base(manifest, runs, settle_ms):
     results = {}
     with harness.Session(wm=BASE_WM) as session:
         for entry in manifest["programs"]:
-            outer = getattr(programs, entry["name"]).FRAME
+            outer = entry["frame"]
             samples = rounds(runs, {
                 kind: (lambda kind=kind: clock(session, manifest["mapclock"], entry[kind], settle_ms,
                                                outer if kind == "program" else None))
@@ -136,7 +135,7 @@ def measure_beside_base(manifest, wm, runs, settle_ms):
     results = {}
     with session_for(wm) as session, harness.Session(wm=BASE_WM) as base:
         for entry in manifest["programs"]:
-            outer = getattr(programs, entry["name"]).FRAME
+            outer = entry["frame"]
             samples = rounds(runs, {
                 where: (lambda s=s: clock(s, manifest["mapclock"], entry["program"], settle_ms, outer))
                 for where, s in (("program", session), ("base", base))
