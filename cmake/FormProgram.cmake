@@ -57,10 +57,12 @@ function(add_program_icon target icon)
     set_target_properties(${target} PROPERTIES PROGRAM_ICON_DIR ${dir})
 endfunction()
 
-# The form description is the one source of the window's caption and designed bounds: reads
-# them from <ui> into the target's FORM_CAPTION and FORM_DESIGNED_BOUNDS (left;top;width;height,
-# at 96 dpi), for what the build makes beside the program (its delivered data, the tests' and
-# the benchmark's lists). An edit of the description configures the build again.
+# The form description is the one source of the window's caption, its designed bounds and
+# its controls' rectangles: reads them from <ui> into the target's FORM_CAPTION,
+# FORM_DESIGNED_BOUNDS (left;top;width;height, at 96 dpi), FORM_CONTROLS (the names of the
+# controls with a geometry) and FORM_CONTROL_<name> (x;y;width;height), for what the build
+# makes beside the program (its delivered data, the tests' and the benchmark's lists). An
+# edit of the description configures the build again.
 function(read_form_description target ui)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ui})
     file(READ ${ui} form)
@@ -84,7 +86,27 @@ function(read_form_description target ui)
         endif()
         list(APPEND bounds ${CMAKE_MATCH_1})
     endforeach()
-    set_target_properties(${target} PROPERTIES FORM_CAPTION "${caption}" FORM_DESIGNED_BOUNDS "${bounds}")
+    # Each control's own properties come before the widgets inside it.
+    set(controls)
+    string(REGEX MATCHALL "<widget class=\"[^\"]*\" name=\"[^\"]*\">" starts "${form}")
+    list(POP_FRONT starts)
+    foreach(start IN LISTS starts)
+        string(FIND "${form}" "${start}" at)
+        string(LENGTH "${start}" length)
+        math(EXPR at "${at} + ${length}")
+        string(SUBSTRING "${form}" ${at} -1 own)
+        string(FIND "${own}" "<widget " inner)
+        string(SUBSTRING "${own}" 0 ${inner} own)
+        string(REGEX MATCH "name=\"([^\"]*)\"" name "${start}")
+        set(name ${CMAKE_MATCH_1})
+        if(own MATCHES "<property name=\"geometry\">${space}<rect>${space}<x>(-?[0-9]+)</x>${space}<y>(-?[0-9]+)</y>${space}<width>([0-9]+)</width>${space}<height>([0-9]+)</height>")
+            list(APPEND controls ${name})
+            set_target_properties(${target} PROPERTIES
+                FORM_CONTROL_${name} "${CMAKE_MATCH_1};${CMAKE_MATCH_2};${CMAKE_MATCH_3};${CMAKE_MATCH_4}")
+        endif()
+    endforeach()
+    set_target_properties(${target} PROPERTIES
+        FORM_CAPTION "${caption}" FORM_DESIGNED_BOUNDS "${bounds}" FORM_CONTROLS "${controls}")
 endfunction()
 
 # <value> in double quotes, as C++ and JSON both read a string of printable text.

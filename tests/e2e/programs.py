@@ -6,8 +6,8 @@
 their controls lie, their texts, in one place. Points are inside a control, in its
 window's client coordinates.
 
-What the build holds, the icon's sizes and each form description's caption and designed
-frame, comes from the build's programs.json ($PROGRAMS_JSON, else the one in build/
+What the build holds, the icon's sizes and each form description's caption, designed
+frame and controls' rectangles, comes from the build's programs.json ($PROGRAMS_JSON, else the one in build/
 beside the sources), so that each is written once."""
 
 import json
@@ -37,12 +37,21 @@ ICON_SIZES = set(_BUILT["icon_sides"])
 DELIVERED = [(p["name"], p["caption"], p["appstream_id"]) for p in _BUILT["programs"]]
 
 
+def _inside(program, control, dx, dy):
+    """A point `dx`, `dy` into the control's designed rectangle."""
+    x, y, _, _ = _FORMS[program]["controls"][control]
+    return (x + dx, y + dy)
+
+
 class sizeprobe:
     CAPTION = _FORMS["sizeprobe"]["caption"]
     FRAME = tuple(_FORMS["sizeprobe"]["bounds"])
-    EDIT1 = (136 + 90, 16 + 10)
-    EDIT2 = (136 + 90, 56 + 10)
-    BUTTON1 = (136 + 37, 96 + 12)
+    EDIT1 = _inside("sizeprobe", "Edit1", 90, 10)
+    EDIT2 = _inside("sizeprobe", "Edit2", 90, 10)
+    BUTTON1 = _inside("sizeprobe", "Button1", 37, 12)
+    # Just inside a field's left border, before its first character.
+    EDIT1_START = _inside("sizeprobe", "Edit1", 3, 10)
+    EDIT2_START = _inside("sizeprobe", "Edit2", 3, 10)
 
 
 class huepicker:
@@ -53,7 +62,9 @@ class huepicker:
     # Their names for a screen reader.
     LIST_NAME = "Цвета"
     FIELD_NAME = "Выбранный цвет"
-    EDIT1 = (8 + 120, 144 + 10)
+    EDIT1 = _inside("huepicker", "Edit1", 120, 10)
+    # The whole list in the client area, frame and scroll bar included, in designed pixels.
+    LIST = tuple(_FORMS["huepicker"]["controls"]["ListBox1"])
 
 
 class placekeeper:

@@ -24,8 +24,7 @@ ROWS_IN_VIEW = 9
 BOTTOM_TOP_ROW = len(ENTRIES) - ROWS_IN_VIEW
 EDIT1 = huepicker.EDIT1
 WHEEL_UP, WHEEL_DOWN = 4, 5
-# The whole list in the client area, frame and scroll bar included, in designed pixels.
-LIST = (8, 8, 241, 129)
+LIST = huepicker.LIST
 
 
 def artifact(name):

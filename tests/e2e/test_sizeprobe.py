@@ -12,9 +12,7 @@ from programs import NOBODY, sizeprobe
 
 DESIGNED_FRAME = sizeprobe.FRAME
 EDIT1, EDIT2, BUTTON1 = sizeprobe.EDIT1, sizeprobe.EDIT2, sizeprobe.BUTTON1
-# Just inside a field's left border (both fields' left is 136), before its first character.
-EDIT1_START = (136 + 3, EDIT1[1])
-EDIT2_START = (136 + 3, EDIT2[1])
+EDIT1_START, EDIT2_START = sizeprobe.EDIT1_START, sizeprobe.EDIT2_START
 
 
 def make_fixture(root):

@@ -18,12 +18,12 @@ int main(int argc, char *argv[])
     window.move(DesignedForm::Bounds.topLeft());
     window.resize(DesignedForm::Bounds.size());
     auto *list = new QListWidget(&window);
-    list->setGeometry(8, 8, 241, 129);
+    list->setGeometry(DesignedForm::ListBox1);
     list->addItems({ QStringLiteral("Белый"), QStringLiteral("Красный"), QStringLiteral("Жёлтый"),
                      QStringLiteral("Зелёный"), QStringLiteral("Чёрный"), QStringLiteral("Оранжевый"),
                      QStringLiteral("Фиолетовый"), QStringLiteral("Бирюзовый"), QStringLiteral("Салатневый"),
                      QStringLiteral("Голубой"), QStringLiteral("Вибирай себе любой :)") });
-    (new QLineEdit(&window))->setGeometry(8, 144, 241, 21);
+    (new QLineEdit(&window))->setGeometry(DesignedForm::Edit1);
     window.show();
     return app.exec();
 }

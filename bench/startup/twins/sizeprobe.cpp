@@ -18,11 +18,11 @@ int main(int argc, char *argv[])
     window.setWindowTitle(QString::fromUtf8(DesignedForm::Caption));
     window.move(DesignedForm::Bounds.topLeft());
     window.resize(DesignedForm::Bounds.size());
-    (new QLabel(QStringLiteral("Имя искомого файла"), &window))->setGeometry(16, 16, 109, 13);
-    (new QLabel(QStringLiteral("Размер:"), &window))->setGeometry(88, 56, 42, 13);
-    (new QLineEdit(QStringLiteral("Edit1"), &window))->setGeometry(136, 16, 185, 21);
-    (new QLineEdit(QStringLiteral("Edit2"), &window))->setGeometry(136, 56, 185, 21);
-    (new QPushButton(QStringLiteral("Найти"), &window))->setGeometry(136, 96, 75, 25);
+    (new QLabel(QStringLiteral("Имя искомого файла"), &window))->setGeometry(DesignedForm::Label1);
+    (new QLabel(QStringLiteral("Размер:"), &window))->setGeometry(DesignedForm::Label2);
+    (new QLineEdit(QStringLiteral("Edit1"), &window))->setGeometry(DesignedForm::Edit1);
+    (new QLineEdit(QStringLiteral("Edit2"), &window))->setGeometry(DesignedForm::Edit2);
+    (new QPushButton(QStringLiteral("Найти"), &window))->setGeometry(DesignedForm::Button1);
     window.show();
     return app.exec();
 }
