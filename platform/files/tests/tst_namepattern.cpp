@@ -4,7 +4,7 @@
 
 #include <QTest>
 
-#include "directoryquery.h"
+#include "namepattern.h"
 
 using Platform::NamePattern;
 
