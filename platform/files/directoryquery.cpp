@@ -42,6 +42,12 @@ bool statAt(int directory, const char *path, struct stat &status, int flags)
     return retryInterrupted([&] { return fstatat(directory, path, &status, flags); }) == 0;
 }
 
+// The status of the entry at `path` itself, not of what a link there points to.
+bool ownStatusAt(int directory, const char *path, struct stat &own)
+{
+    return statAt(directory, path, own, AT_SYMLINK_NOFOLLOW);
+}
+
 // Whether the link at `path` (relative to `directory`), whose own status is `link`, may be
 // followed: the kernel's rule for links in shared directories, applied whatever its setting.
 bool mayFollow(int directory, const char *path, const struct stat &link)
@@ -84,30 +90,20 @@ enum class CaseRule {
 CaseRule ruleOfSpelling(int directory, const QByteArray &spelling, const struct stat &own)
 {
     struct stat spelt {};
-    if (!statAt(directory, spelling.constData(), spelt, AT_SYMLINK_NOFOLLOW))
+    if (!ownStatusAt(directory, spelling.constData(), spelt))
         return CaseRule::Sensitive;
     if (spelt.st_dev == own.st_dev && spelt.st_ino == own.st_ino)
         return CaseRule::Insensitive;
     return CaseRule::Unproven;
 }
 
-// The entry `name` of `directory` as it is itself, not what a link of that name points
-// to; nothing, with errno set, where it cannot be looked at.
-std::optional<struct stat> ownStatus(int directory, const char *name)
-{
-    struct stat own {};
-    if (!statAt(directory, name, own, AT_SYMLINK_NOFOLLOW))
-        return std::nullopt;
-    return own;
-}
-
 // The entry `name` of `directory`; nothing, with errno set, where it cannot be looked at.
 std::optional<DirectoryEntry> entryAt(int directory, const char *name)
 {
-    const auto own = ownStatus(directory, name);
-    if (!own)
+    struct stat own {};
+    if (!ownStatusAt(directory, name, own))
         return std::nullopt;
-    return describe(directory, name, *own);
+    return describe(directory, name, own);
 }
 
 // The search of one listing for its first match, entry by entry, under the directory's
@@ -159,21 +155,21 @@ private:
     // it was listed: the next entry may still match.
     bool endsAtMatch(const char *name, QByteArrayView nameView, bool exact)
     {
-        const auto own = ownStatus(m_directory, name);
-        if (!own)
+        struct stat own {};
+        if (!ownStatusAt(m_directory, name, own))
             return errno != ENOENT;
         if (!exact && m_rule == CaseRule::Unasked) {
             m_spelling = m_pattern.spelling(nameView);
-            m_rule = ruleOfSpelling(m_directory, m_spelling, *own);
+            m_rule = ruleOfSpelling(m_directory, m_spelling, own);
         }
         if (m_rule == CaseRule::Unproven) {
-            m_folded = describe(m_directory, name, *own);
+            m_folded = describe(m_directory, name, own);
             return false;
         }
         // The spelling names no file: the directory's lookup counts case.
         if (!exact && m_rule == CaseRule::Sensitive)
             return false;
-        m_entry = describe(m_directory, name, *own);
+        m_entry = describe(m_directory, name, own);
         return true;
     }
 
