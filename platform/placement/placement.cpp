@@ -179,15 +179,13 @@ std::optional<QRect> Loop::seen(const Seen &now)
     m_statesToTakeOff = {};
     if (!underWay() || !now.frame || !now.client || !laidOut(*now.frame))
         return std::nullopt;
-    const QRect client = *now.client;
-    const QMargins frame = *now.frame;
-    const QRect outer = client.marginsAdded(frame);
+    const QRect outer = now.client->marginsAdded(*now.frame);
     const bool firstShown = now.viewable && !std::exchange(m_shown, true);
     if (frameUnsettled(now, firstShown))
         return waitToSettle();
     switch (stateCall(now, outer)) {
     case StateCall::TakeOff:
-        return takeOff(now.states, frame, now.settled);
+        return takeOff(now.states, *now.frame, now.settled);
     case StateCall::Wait:
         return waitToSettle();
     case StateCall::None:
@@ -199,6 +197,13 @@ std::optional<QRect> Loop::seen(const Seen &now)
     // and place of the normal state.
     if (m_step == Step::StateAskedOff && !now.settled && outer != m_bounds)
         return waitToSettle();
+    return towardsBounds(now, outer);
+}
+
+std::optional<QRect> Loop::towardsBounds(const Seen &now, const QRect &outer)
+{
+    const QRect client = *now.client;
+    const QMargins frame = *now.frame;
     const bool stateTakenOff = m_step == Step::StateAskedOff;
     if (placing() && !now.states)
         m_normalFrame = frame;

@@ -196,6 +196,8 @@ private:
     // A frame worked out from the window manager's windows, caught before it has settled.
     bool frameUnsettled(const Seen &now, bool firstShown) const;
     bool inPlace() const { return m_step == Step::InPlace || m_step == Step::HeldInPlace; }
+    // The window out of any state on it: where it is, against the bounds.
+    std::optional<QRect> towardsBounds(const Seen &now, const QRect &outer);
     // A frame told at last once in place, rather than a move.
     bool framedLate(const Seen &now, const QRect &outer) const;
     // At the bounds still, or moved from them once in place.
