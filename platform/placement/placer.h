@@ -13,6 +13,7 @@
 
 #include "placement.h"
 #include "x11frame.h"
+#include "x11window.h"
 
 class QWidget;
 
