@@ -12,7 +12,7 @@
 #include <optional>
 
 // The decisions about a form's place, made from what the window system says: pure, so
-// that each has a table test. The requests that carry them out are in x11frame.
+// that each has a table test. The requests that carry them out are in x11/.
 namespace Platform::Placement {
 
 // Enough of a title bar to take hold of with the pointer.

@@ -7,7 +7,6 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "properties.h"
