@@ -96,7 +96,7 @@ enum class Step {
     Unplaced,      // not shown yet: the bounds are only kept
     Mapping,       // asked for its first map at the bounds; the window manager frames it
     Correcting,    // found elsewhere and asked again with the error taken off
-    StateAskedOff, // asked to take off a state the window manager put on, and asked again with it
+    StateAskedOff, // asked the window manager to take off a state it put on, the request with it
     InPlace,       // the outer rectangle is at the bounds; a frame told late still counts
     HeldInPlace,   // and has held still there: a state that comes now is its user's
     Released,      // the window is its user's and the window manager's
