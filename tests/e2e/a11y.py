@@ -347,4 +347,3 @@ def _call(bus, destination, path, interface, method, args, reply_type):
                           GLib.VariantType(reply_type) if reply_type else None,
                           Gio.DBusCallFlags.NONE, CALL_TIMEOUT_MS, None)
     return reply.unpack() if reply is not None else ()
-
