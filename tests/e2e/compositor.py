@@ -81,8 +81,9 @@ class Session(harness.Session):
 
     def close(self):
         # Found while the compositor runs: once it has gone, what it started is no child of it.
-        started = [] if self._compositor is None else list(map(processes.track,
-                                                                processes.descendants({self._compositor.pid})))
+        started = []
+        if self._compositor is not None:
+            started = [processes.track(pid) for pid in processes.descendants({self._compositor.pid})]
         try:
             super().close()
         finally:

@@ -160,7 +160,7 @@ class FieldMenu(a11y.ProgramTest):
             windows = set(self.session.windows(pid=self.proc.pid))
             self.session.click(self.window, *sizeprobe.EDIT1, button=3)
             menu = processes.wait_for(lambda: set(self.session.windows(pid=self.proc.pid)) - windows,
-                                    xquery.WINDOW_TIMEOUT, "the field's context menu")
+                                      xquery.WINDOW_TIMEOUT, "the field's context menu")
             self.session.key("Down")
             a11y.wait_for(lambda: focused, a11y.FOCUS_TIMEOUT, "an entry of the menu to take the focus")
             entries = [child.get_name() for child in a11y.children(focused[0].get_parent())
