@@ -35,6 +35,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
 import compositor  # noqa: E402
 import harness  # noqa: E402
+import processes  # noqa: E402
 
 BASE_WM = "openbox"
 # Under openbox each program's start-up stays within this share of its twin's.
@@ -66,7 +67,7 @@ def clock(session, mapclock, program, settle_ms, outer=None):
     finally:
         session.end(proc)
     if proc.returncode != 0:
-        raise harness.Error(f"mapclock {program} failed: {err.decode(errors='replace')}")
+        raise processes.Error(f"mapclock {program} failed: {err.decode(errors='replace')}")
     return json.loads(out)
 
 
@@ -150,7 +151,7 @@ def count_instructions(session, mapstop, program):
     """The instructions a program runs from exec up to its first map request: the
     preloaded mapstop ends it there, and callgrind counts at exit."""
     if not os.path.isfile(mapstop):
-        raise harness.Error(f"no {mapstop}: the program would run on past its first map")
+        raise processes.Error(f"no {mapstop}: the program would run on past its first map")
     cwd = tempfile.mkdtemp(dir=session.tmp.name)
     argv = ["valgrind", "--tool=callgrind", f"--callgrind-out-file={os.path.join(cwd, 'callgrind.out')}", program]
     proc = session.spawn(argv, cwd=cwd, extra_env={"LD_PRELOAD": mapstop},
@@ -161,7 +162,7 @@ def count_instructions(session, mapstop, program):
         session.end(proc)
     collected = re.search(r"Collected : (\d+)", err.decode(errors="replace"))
     if proc.returncode != 0 or not collected:
-        raise harness.Error(f"callgrind {program} failed: {err.decode(errors='replace')[-2000:]}")
+        raise processes.Error(f"callgrind {program} failed: {err.decode(errors='replace')[-2000:]}")
     return int(collected.group(1))
 
 

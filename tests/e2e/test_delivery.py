@@ -18,6 +18,8 @@ import unittest
 import xml.etree.ElementTree as ElementTree
 
 import harness
+import processes
+import xquery
 from programs import DELIVERED, ICON_SIZES
 
 SVG_NAMESPACE = "{http://www.w3.org/2000/svg}"
@@ -58,15 +60,15 @@ APPSTREAM_MESSAGE = re.compile(r"^\s*([EWIP]): (\S+):(\S+): (.+?)\s*$", re.MULTI
 def tool(name):
     path = os.environ.get(name)
     if not path:
-        raise harness.Error(f"set {name}")
+        raise processes.Error(f"set {name}")
     return path
 
 
 def run(*argv, cwd=None):
     proc = subprocess.run(argv, cwd=cwd, stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
     if proc.returncode != 0:
-        raise harness.Error(f"{argv} failed ({proc.returncode}):\n{proc.stdout.decode(errors='replace')}"
-                            f"{proc.stderr.decode(errors='replace')}")
+        raise processes.Error(f"{argv} failed ({proc.returncode}):\n{proc.stdout.decode(errors='replace')}"
+                              f"{proc.stderr.decode(errors='replace')}")
     return proc.stdout.decode(errors="replace")
 
 
@@ -93,7 +95,7 @@ def shlibs_package(library, soversion):
                 words = line.split()
                 if words[:2] == [library, soversion] and len(words) > 2:
                     return words[2]
-    raise harness.Error(f"no installed shlibs file names {library} {soversion}")
+    raise processes.Error(f"no installed shlibs file names {library} {soversion}")
 
 
 def owner(path):
@@ -101,7 +103,7 @@ def owner(path):
     out = run("dpkg-query", "-S", f"*/{path}")
     packages = {line.split(":")[0] for line in out.splitlines() if not line.startswith(("diversion", "local"))}
     if len(packages) != 1:
-        raise harness.Error(f"{path} is in {packages}, not one package")
+        raise processes.Error(f"{path} is in {packages}, not one package")
     (package,) = packages
     return package, run("dpkg-query", "-W", "-f", "${Version}", package)
 
@@ -114,7 +116,7 @@ def relations(field):
         for alternative in group.split("|"):
             match = re.fullmatch(r"\s*([^\s(]+)\s*(?:\(\s*(<<|<=|=|>=|>>)\s*([^\s)]+)\s*\))?\s*", alternative)
             if not match:
-                raise harness.Error(f"no relation: {alternative!r}")
+                raise processes.Error(f"no relation: {alternative!r}")
             alternatives.append(match.groups())
         groups.append(alternatives)
     return groups
@@ -268,7 +270,7 @@ class Checks:
                     self.assertIn("Map State: IsViewable", session.info(window))
                     # The theme's icon, at the sizes of the build tree's compiled-in one.
                     icon_sizes = lambda: {w for w, _ in session.window_icons(window)}
-                    harness.wait_for(icon_sizes, harness.WINDOW_TIMEOUT, f"the icon of {program}")
+                    processes.wait_for(icon_sizes, xquery.WINDOW_TIMEOUT, f"the icon of {program}")
                     self.assertEqual(icon_sizes(), ICON_SIZES)
                     session.end(proc)
 
@@ -293,7 +295,7 @@ class Package(Checks, unittest.TestCase):
             "-B", cls.out.name, cwd=build)
         debs = [name for name in os.listdir(cls.out.name) if name.endswith(".deb")]
         if len(debs) != 1:
-            raise harness.Error(f"cpack made {debs}, not one package")
+            raise processes.Error(f"cpack made {debs}, not one package")
         cls.deb = os.path.join(cls.out.name, debs[0])
 
     @classmethod

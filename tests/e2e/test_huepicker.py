@@ -9,6 +9,9 @@ import os
 import unittest
 
 import harness
+import processes
+import xquery
+import xserver
 from programs import huepicker
 
 DESIGNED_FRAME = huepicker.FRAME
@@ -200,7 +203,7 @@ class Focus(unittest.TestCase):
 
     def check(self, scale):
         # The designed position, scaled, must lie on the screen.
-        screen = harness.SCREEN if scale < 2 else "2400x1600x24"
+        screen = xserver.SCREEN if scale < 2 else "2400x1600x24"
         with harness.Session(wm="openbox", screen=screen) as session:
             self.session, self.scale = session, scale
             x, y, w, h = LIST
@@ -259,8 +262,8 @@ class Focus(unittest.TestCase):
             looks.append(self.look(name))
             return looks[-1] == looks[-2] and wanted(looks[-1])
         try:
-            harness.wait_for(taken, harness.WINDOW_TIMEOUT, f"{what} ({name})", interval=0.05)
-        except harness.Error as error:
+            processes.wait_for(taken, xquery.WINDOW_TIMEOUT, f"{what} ({name})", interval=0.05)
+        except processes.Error as error:
             self.fail(str(error))
         return looks[-1]
 

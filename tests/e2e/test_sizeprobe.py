@@ -8,6 +8,8 @@ import os
 import unittest
 
 import harness
+import processes
+import xquery
 from programs import NOBODY, sizeprobe
 
 DESIGNED_FRAME = sizeprobe.FRAME
@@ -227,7 +229,7 @@ class Focus(unittest.TestCase):
         for point, typed in ((EDIT2_START, "Z"), (EDIT1_START, "Y")):
             s.activate(other)
             s.click(self.window, *point)
-            harness.wait_for(lambda: s.focused() == self.window, harness.WINDOW_TIMEOUT, "the click to activate")
+            processes.wait_for(lambda: s.focused() == self.window, xquery.WINDOW_TIMEOUT, "the click to activate")
             s.type(typed)
         self.assertEqual(self.fields(), ("YEdit1", "ZEdit2"))
 
