@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 
+#include "accessibleinterfaces.h"
 #include "selectallonactivation.h"
 #include "sessionclient.h"
 #include "tform.h"
@@ -25,6 +26,7 @@ TApplication::TApplication(int &argc, char **argv, const QString &desktopName)
 {
     chooseWindowSystem();
     m_app = std::make_unique<QApplication>(argc, argv);
+    installAccessibleInterfaces();
     // First, so that the window manager works out the frame while the main form is made.
     if (xcb_connection_t *connection = X11::connection())
         m_frameQuestion = X11::FrameQuestion::askAhead(connection, m_windowClass);

@@ -4,14 +4,12 @@
 
 #include "tform.h"
 
-#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QScopedValueRollback>
 #include <QShowEvent>
 
 #include <algorithm>
 
-#include "lineeditaccessible.h"
 #include "placement.h"
 #include "placer.h"
 
@@ -24,14 +22,6 @@ namespace {
 constexpr auto DesignFontFamily = "Liberation Sans";
 constexpr int DesignFontPixelSize = 11;
 
-// Screen readers take a top-level window by its role; a plain widget would be a filler.
-QAccessibleInterface *formAccessible(const QString &className, QObject *object)
-{
-    if (className == QLatin1String(TForm::staticMetaObject.className()) && object->isWidgetType())
-        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
-    return nullptr;
-}
-
 } // namespace
 
 TForm::TForm(QWidget *parent)
@@ -41,9 +31,6 @@ TForm::TForm(QWidget *parent)
     setFont(designFont());
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
-    static const bool accessibleInstalled =
-        (QAccessible::installFactory(formAccessible), QAccessible::installFactory(lineEditAccessible), true);
-    Q_UNUSED(accessibleInstalled);
 }
 
 TForm::~TForm() = default;

@@ -14,6 +14,7 @@
 #include <limits>
 #include <new>
 
+#include "accessibleinterfaces.h"
 #include "errorbox.h"
 #include "exception.h"
 #include "sessionclient.h"
@@ -355,6 +356,7 @@ void TestPlatform::windowClass()
 
 void TestPlatform::accessibleAsWindowWithItsCaption()
 {
+    Platform::installAccessibleInterfaces();
     RaisingForm form;
     form.setWindowTitle(QStringLiteral("Пример работы с структурами"));
     QAccessibleInterface *window = QAccessible::queryAccessibleInterface(&form);

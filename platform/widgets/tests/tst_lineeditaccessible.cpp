@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 
+#include "accessibleinterfaces.h"
 #include "textsegment.h"
 #include "tform.h"
 
@@ -92,7 +93,7 @@ private Q_SLOTS:
     void editsStayWithinTheText();
 
 private:
-    // Made before any form installs the factory, so Qt's own interface reads it.
+    // Asked before our interfaces are installed, so that Qt's own reads it.
     QWidget m_plainWindow;
     std::unique_ptr<Field> m_qtsOwn;
     std::unique_ptr<TForm> m_form;
@@ -103,6 +104,7 @@ void TestLineEditAccessible::initTestCase()
 {
     m_qtsOwn = std::make_unique<Field>(&m_plainWindow);
     QVERIFY(m_qtsOwn->text());
+    Platform::installAccessibleInterfaces();
     m_form = std::make_unique<TForm>();
     m_ours = std::make_unique<Field>(m_form.get());
     QVERIFY(m_ours->text());
