@@ -6,6 +6,8 @@
 
 #include <QListWidget>
 
+#include <optional>
+
 namespace Platform {
 
 // The list box: single selection, and OnClick whenever the user changes the selection,
@@ -32,7 +34,6 @@ Q_SIGNALS:
 
 protected:
     bool event(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
     // The mouse reaches the list through its viewport.
     bool viewportEvent(QEvent *event) override;
     void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
@@ -41,10 +42,14 @@ private:
     template <typename Delivery>
     bool asUser(Delivery &&delivery);
     void settle(int selectedBefore);
+    void beginAssistiveCall();
+    void endAssistiveCall();
     void paintFocusFrame();
 
     // True while the user's input is being delivered: only a change made then is a click.
     bool m_userInput = false;
+    // While an assistive technology's call is delivered: the entry selected before it.
+    std::optional<int> m_selectedBeforeCall;
     class ItemDelegate;
     ItemDelegate *m_delegate;
 };
