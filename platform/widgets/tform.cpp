@@ -12,6 +12,7 @@
 
 #include "placement.h"
 #include "placer.h"
+#include "selectallonactivation.h"
 
 namespace Platform {
 
@@ -126,6 +127,8 @@ void TForm::showEvent(QShowEvent *event)
             Q_EMIT OnShow(this);
         }
         reportError(takeHandlerError());
+        // The show handler may have made fields of its own.
+        selectAllOnActivation(this);
         m_placer->placeBeforeFirstMap();
     }
     QWidget::showEvent(event);

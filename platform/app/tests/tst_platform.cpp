@@ -21,6 +21,7 @@
 #include "tapplication.h"
 #include "testsupport.h"
 #include "tform.h"
+#include "toolkitapplication.h"
 #include "x11frame.h"
 
 using Platform::TApplication;
@@ -257,7 +258,7 @@ void TestPlatform::sessionSavesAndEnds()
     QFETCH(SessionRow, row);
     RaisingForm form;
     form.raise = row.refused;
-    Platform::SessionClient session;
+    Platform::SessionClient session(qobject_cast<Platform::ToolkitApplication *>(qApp));
     session.setMainForm(&form);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -365,5 +366,12 @@ void TestPlatform::accessibleAsWindowWithItsCaption()
     QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Пример работы с структурами"));
 }
 
-QTEST_MAIN(TestPlatform)
+// The application the programs run, whose quit the session hears of.
+int main(int argc, char *argv[])
+{
+    Platform::ToolkitApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestPlatform test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_platform.moc"
