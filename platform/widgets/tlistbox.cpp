@@ -123,7 +123,7 @@ void TListBox::settle(int selectedBefore)
 void TListBox::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
 {
     QListWidget::selectionChanged(selected, deselected);
-    if (m_userInput && ItemIndex() >= 0)
+    if ((m_userInput || m_selectedBeforeCall) && ItemIndex() >= 0)
         Q_EMIT OnClick(this);
 }
 
@@ -164,7 +164,6 @@ void TListBox::beginAssistiveCall()
     // handler's error box) is part of that input.
     if (m_userInput)
         return;
-    m_userInput = true;
     m_selectedBeforeCall = ItemIndex();
 }
 
@@ -172,7 +171,6 @@ void TListBox::endAssistiveCall()
 {
     if (!m_selectedBeforeCall)
         return;
-    m_userInput = false;
     settle(*std::exchange(m_selectedBeforeCall, std::nullopt));
 }
 

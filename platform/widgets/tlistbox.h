@@ -46,9 +46,10 @@ private:
     void endAssistiveCall();
     void paintFocusFrame();
 
-    // True while the user's input is being delivered: only a change made then is a click.
+    // Only a change made while the user's input is being delivered is a click: true while
+    // the user's events are delivered, and while an assistive technology's call is, the
+    // entry selected before that call.
     bool m_userInput = false;
-    // While an assistive technology's call is delivered: the entry selected before it.
     std::optional<int> m_selectedBeforeCall;
     class ItemDelegate;
     ItemDelegate *m_delegate;
