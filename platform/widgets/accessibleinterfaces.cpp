@@ -7,6 +7,7 @@
 #include <QAccessibleWidget>
 #include <QLatin1String>
 #include <QString>
+#include <QWidget>
 
 #include "lineeditaccessible.h"
 #include "tform.h"

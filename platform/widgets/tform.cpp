@@ -5,10 +5,11 @@
 #include "tform.h"
 
 #include <QCloseEvent>
-#include <QScopedValueRollback>
 #include <QShowEvent>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "placement.h"
 #include "placer.h"
@@ -119,14 +120,19 @@ void TForm::setVisible(bool visible)
         m_placer->afterMapRequest();
 }
 
+template <typename Emit>
+std::exception_ptr TForm::keepingHandlerError(Emit &&emitSignal)
+{
+    // A handler that shows or closes the form again from within keeps its own error.
+    std::optional<std::exception_ptr> outer = std::exchange(m_handlerError, std::exception_ptr());
+    emitSignal();
+    return *std::exchange(m_handlerError, std::move(outer));
+}
+
 void TForm::showEvent(QShowEvent *event)
 {
     if (m_placer->step() == Placement::Step::Unplaced && !event->spontaneous()) {
-        {
-            const QScopedValueRollback keeping(m_keepingHandlerError, true);
-            Q_EMIT OnShow(this);
-        }
-        reportError(takeHandlerError());
+        reportError(keepingHandlerError([this] { Q_EMIT OnShow(this); }));
         // The show handler may have made fields of its own.
         selectAllOnActivation(this);
         m_placer->placeBeforeFirstMap();
@@ -138,12 +144,9 @@ std::exception_ptr TForm::runCloseHandler()
 {
     m_closingBounds = m_placer->outerBounds();
     TCloseAction action = TCloseAction::Hide;
-    {
-        const QScopedValueRollback keeping(m_keepingHandlerError, true);
-        Q_EMIT OnClose(this, action);
-    }
+    std::exception_ptr error = keepingHandlerError([&] { Q_EMIT OnClose(this, action); });
     m_closingBounds.reset();
-    return takeHandlerError();
+    return error;
 }
 
 void TForm::closeEvent(QCloseEvent *event)
