@@ -26,7 +26,6 @@ TApplication::TApplication(int &argc, char **argv, const QString &desktopName)
 {
     chooseWindowSystem();
     m_app = std::make_unique<ToolkitApplication>(argc, argv);
-    installAccessibleInterfaces();
     // First, so that the window manager works out the frame while the main form is made.
     if (xcb_connection_t *connection = X11::connection())
         m_frameQuestion = X11::FrameQuestion::askAhead(connection, m_windowClass);
@@ -40,6 +39,7 @@ TApplication::TApplication(int &argc, char **argv, const QString &desktopName)
     // A compositor or a dock matches the windows to the desktop entry by this name.
     QGuiApplication::setDesktopFileName(desktopName);
     installToolkitTranslation(m_app.get());
+    installAccessibleInterfaces();
     m_session = std::make_unique<SessionClient>(m_app.get());
     setWindowIconAfterFirstExpose(desktopName, m_app.get());
 }
