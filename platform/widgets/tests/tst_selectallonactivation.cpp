@@ -96,6 +96,7 @@ private Q_SLOTS:
     void activationSelectsTheText();
     void clickPlacesTheCaret_data();
     void clickPlacesTheCaret();
+    void clickCountsForItsActivationOnly();
 };
 
 void TestSelectAllOnActivation::focusReasonSelectsTheText_data()
@@ -215,6 +216,32 @@ void TestSelectAllOnActivation::clickPlacesTheCaret()
     QCOMPARE(QApplication::focusWidget(), clicked);
     QVERIFY(!clicked->hasSelectedText());
     QCOMPARE(clicked->cursorPosition(), CaretInside);
+}
+
+// A click into the inactive window keeps the caret for the activation it brings, and for no
+// later one: a user who moved on and comes back finds the field's text selected.
+void TestSelectAllOnActivation::clickCountsForItsActivationOnly()
+{
+    const auto form = fieldsForm();
+    QVERIFY(showActive(*form));
+    QLineEdit *edit2 = field(*form, "Edit2");
+    auto *button = form->findChild<QWidget *>(QStringLiteral("Button1"));
+    QWidget other;
+    QVERIFY(turnAway(other));
+    // Into the field and then onto the button before the window manager activates the window.
+    QTest::mouseClick(edit2, Qt::LeftButton, {}, caretPoint(edit2, CaretInside));
+    QTest::mouseClick(button, Qt::LeftButton);
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QCOMPARE(QApplication::focusWidget(), button);
+
+    QTest::keyClick(button, Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), edit2);
+    edit2->setCursorPosition(CaretInside);
+    QVERIFY(turnAway(other));
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QCOMPARE(edit2->selectedText(), QStringLiteral("Edit2"));
 }
 
 QTEST_MAIN(TestSelectAllOnActivation)
