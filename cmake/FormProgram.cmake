@@ -33,8 +33,9 @@ target_link_options(program_linking INTERFACE
 target_compile_options(program_linking INTERFACE
     -ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
 
-# The sizes X11 takes a window's icon at, as the programs draw it (WindowIconSides in
-# platform/tapplication.cpp).
+# The sizes X11 takes a window's icon at, as the programs draw it. The one list of them:
+# the window icon's code takes it from a header made from it (platform/app/programicon.h.in),
+# the tests from their programs.json.
 set(PROGRAM_ICON_SIDES 16 32 64 128)
 find_program(RSVG_CONVERT rsvg-convert REQUIRED)
 
@@ -62,8 +63,73 @@ function(add_program_icon target icon)
     set_target_properties(${target} PROPERTIES PROGRAM_ICON_DIR ${dir})
 endfunction()
 
+# The form description is the one source of the window's caption, its designed bounds and
+# its controls' rectangles: reads them from <ui> into the target's FORM_CAPTION,
+# FORM_DESIGNED_BOUNDS (left;top;width;height, at 96 dpi), FORM_CONTROLS (the names of the
+# controls with a geometry) and FORM_CONTROL_<name> (x;y;width;height), for what the build
+# makes beside the program (its delivered data, the tests' and the benchmark's lists). An
+# edit of the description configures the build again.
+function(read_form_description target ui)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ui})
+    file(READ ${ui} form)
+    set(space "[ \t\r\n]*")
+    if(NOT form MATCHES "<property name=\"windowTitle\">${space}<string[^>]*>([^<]*)</string>")
+        message(FATAL_ERROR "${ui}: the form has no windowTitle")
+    endif()
+    set(caption "${CMAKE_MATCH_1}")
+    if(caption MATCHES "&#")
+        message(FATAL_ERROR "${ui}: the caption holds a character reference; write the character")
+    endif()
+    string(REPLACE "&lt;" "<" caption "${caption}")
+    string(REPLACE "&gt;" ">" caption "${caption}")
+    string(REPLACE "&quot;" "\"" caption "${caption}")
+    string(REPLACE "&apos;" "'" caption "${caption}")
+    string(REPLACE "&amp;" "&" caption "${caption}")
+    set(bounds)
+    foreach(edge IN ITEMS Left Top Width Height)
+        if(NOT form MATCHES "<property name=\"Designed${edge}\"[^>]*>${space}<number>(-?[0-9]+)</number>")
+            message(FATAL_ERROR "${ui}: the form has no Designed${edge}")
+        endif()
+        list(APPEND bounds ${CMAKE_MATCH_1})
+    endforeach()
+    # Each control's own properties come before the widgets inside it.
+    set(controls)
+    string(REGEX MATCHALL "<widget class=\"[^\"]*\" name=\"[^\"]*\">" starts "${form}")
+    list(POP_FRONT starts)
+    foreach(start IN LISTS starts)
+        string(FIND "${form}" "${start}" at)
+        string(LENGTH "${start}" length)
+        math(EXPR at "${at} + ${length}")
+        string(SUBSTRING "${form}" ${at} -1 own)
+        string(FIND "${own}" "<widget " inner)
+        string(SUBSTRING "${own}" 0 ${inner} own)
+        string(REGEX MATCH "name=\"([^\"]*)\"" name "${start}")
+        set(name ${CMAKE_MATCH_1})
+        if(own MATCHES "<property name=\"geometry\">${space}<rect>${space}<x>(-?[0-9]+)</x>${space}<y>(-?[0-9]+)</y>${space}<width>([0-9]+)</width>${space}<height>([0-9]+)</height>")
+            list(APPEND controls ${name})
+            set_target_properties(${target} PROPERTIES
+                FORM_CONTROL_${name} "${CMAKE_MATCH_1};${CMAKE_MATCH_2};${CMAKE_MATCH_3};${CMAKE_MATCH_4}")
+        endif()
+    endforeach()
+    set_target_properties(${target} PROPERTIES
+        FORM_CAPTION "${caption}" FORM_DESIGNED_BOUNDS "${bounds}" FORM_CONTROLS "${controls}")
+endfunction()
+
+# <value> in double quotes, as C++ and JSON both read a string of printable text.
+function(quoted_string out value)
+    string(REPLACE "\\" "\\\\" value "${value}")
+    string(REPLACE "\"" "\\\"" value "${value}")
+    set(${out} "\"${value}\"" PARENT_SCOPE)
+endfunction()
+
 function(add_form_program program)
     cmake_parse_arguments(PARSE_ARGV 1 FORM "" "" "SOURCES;LIBRARIES")
+    set(form ${FORM_SOURCES})
+    list(FILTER form INCLUDE REGEX "\\.ui$")
+    list(LENGTH form forms)
+    if(NOT forms EQUAL 1)
+        message(FATAL_ERROR "add_form_program: ${program} needs one form description (.ui) among its SOURCES")
+    endif()
     set(module ${program}_module)
     qt_add_library(${module} STATIC ${FORM_SOURCES})
     # The module's header holds the generated form by value, so its users see the
@@ -76,5 +142,6 @@ function(add_form_program program)
     qt_add_executable(${program} main.cpp)
     target_link_libraries(${program} PRIVATE Qt6::Widgets ${module} Platform::App hardening program_linking warnings)
     add_program_icon(${program} ${program})
+    read_form_description(${program} ${CMAKE_CURRENT_SOURCE_DIR}/${form})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endfunction()

@@ -25,6 +25,8 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
 import harness  # noqa: E402
+import processes  # noqa: E402
+import xserver  # noqa: E402
 from programs import placekeeper  # noqa: E402
 
 INT_MIN = -2 ** 31
@@ -48,7 +50,7 @@ def peak_kib(pid):
         for line in f:
             if line.startswith("VmHWM:"):
                 return int(line.split()[1])
-    raise harness.Error(f"no VmHWM for {pid}")
+    raise processes.Error(f"no VmHWM for {pid}")
 
 
 def one_run(session, program, bounds, address_space_mib):
@@ -102,7 +104,7 @@ def main():
             verdicts.append((f"{name}: peak RSS below {PEAK_LIMIT_MIB} MiB", max(peaks) < PEAK_LIMIT_MIB))
             verdicts.append((f"{name}: ends within {CLOSE_LIMIT_MS} ms of the close", max(closes) < CLOSE_LIMIT_MS))
     limit = f", RLIMIT_AS {args.address_space_mib} MiB" if args.address_space_mib else ""
-    print(f"{args.runs} runs of each record, openbox, Xvfb {harness.SCREEN}{limit}.\n")
+    print(f"{args.runs} runs of each record, openbox, Xvfb {xserver.SCREEN}{limit}.\n")
     print("\n".join(rows) + "\n")
     print("\n".join(f"{'ok  ' if good else 'OVER'} {what}" for what, good in verdicts))
     return 0 if args.smoke or all(good for _, good in verdicts) else 1

@@ -40,7 +40,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
 import compositor  # noqa: E402
 import harness  # noqa: E402
-import programs  # noqa: E402
+import processes  # noqa: E402
 
 BASE_WM = "openbox"
 # Under openbox each program's start-up stays within this share of its twin's.
@@ -78,7 +78,7 @@ def clock(session, mapclock, program, settle_ms, outer=None):
     finally:
         session.end(proc)
     if proc.returncode != 0:
-        raise harness.Error(f"mapclock {program} failed: {err.decode(errors='replace')}")
+        raise processes.Error(f"mapclock {program} failed: {err.decode(errors='replace')}")
     return json.loads(out)
 
 
@@ -93,7 +93,7 @@ def hold(session, mapclock, program, settle_ms):
     if not line:
         session.end(proc)
         with open(os.path.join(cwd, "stderr"), encoding="utf-8", errors="replace") as err:
-            raise harness.Error(f"mapclock {program} failed: {err.read()}")
+            raise processes.Error(f"mapclock {program} failed: {err.read()}")
     return proc, json.loads(line)
 
 
@@ -199,7 +199,7 @@ def measure_base(manifest, runs, settle_ms, instances, count):
     results = {}
     with harness.Session(wm=BASE_WM) as session:
         for entry in manifest["programs"]:
-            outer = getattr(programs, entry["name"]).FRAME
+            outer = entry["frame"]
             samples = rounds(runs, {
                 kind: (lambda kind=kind: clock(session, manifest["mapclock"], entry[kind], settle_ms,
                                                outer if kind == "program" else None))
@@ -218,7 +218,7 @@ def measure_beside_base(manifest, wm, runs, settle_ms):
     results = {}
     with session_for(wm) as session, harness.Session(wm=BASE_WM) as base:
         for entry in manifest["programs"]:
-            outer = getattr(programs, entry["name"]).FRAME
+            outer = entry["frame"]
             samples = rounds(runs, {
                 where: (lambda s=s: clock(s, manifest["mapclock"], entry["program"], settle_ms, outer))
                 for where, s in (("program", session), ("base", base))
@@ -233,7 +233,7 @@ def count_instructions(session, mapstop, program):
     """The instructions a program runs from exec up to its first map request: the
     preloaded mapstop ends it there, and callgrind counts at exit."""
     if not os.path.isfile(mapstop):
-        raise harness.Error(f"no {mapstop}: the program would run on past its first map")
+        raise processes.Error(f"no {mapstop}: the program would run on past its first map")
     cwd = tempfile.mkdtemp(dir=session.tmp.name)
     argv = ["valgrind", "--tool=callgrind", f"--callgrind-out-file={os.path.join(cwd, 'callgrind.out')}", program]
     proc = session.spawn(argv, cwd=cwd, extra_env={"LD_PRELOAD": mapstop},
@@ -244,7 +244,7 @@ def count_instructions(session, mapstop, program):
         session.end(proc)
     collected = re.search(r"Collected : (\d+)", err.decode(errors="replace"))
     if proc.returncode != 0 or not collected:
-        raise harness.Error(f"callgrind {program} failed: {err.decode(errors='replace')[-2000:]}")
+        raise processes.Error(f"callgrind {program} failed: {err.decode(errors='replace')[-2000:]}")
     return int(collected.group(1))
 
 

@@ -4,14 +4,13 @@
 
 #include "sessionclient.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QEvent>
 #include <QGuiApplication>
 #include <QSessionManager>
 
 #include "guard.h"
 #include "tform.h"
+#include "toolkitapplication.h"
 
 namespace Platform {
 
@@ -24,15 +23,14 @@ constexpr auto CurrentDirectoryProperty = "CurrentDirectory";
 
 } // namespace
 
-SessionClient::SessionClient(QObject *parent)
-    : QObject(parent)
-    , m_startDirectory(QDir::currentPath())
+SessionClient::SessionClient(ToolkitApplication *app)
+    : m_startDirectory(QDir::currentPath())
 {
     // Direct, as Qt asks: the session manager waits on the answer while the signal runs.
-    auto *app = qGuiApp;
     connect(app, &QGuiApplication::commitDataRequest, this, &SessionClient::commitData, Qt::DirectConnection);
     connect(app, &QGuiApplication::saveStateRequest, this, &SessionClient::saveState, Qt::DirectConnection);
-    app->installEventFilter(this);
+    // Direct too: the window must go before the quit closes it.
+    connect(app, &ToolkitApplication::quitRequested, this, &SessionClient::endSession, Qt::DirectConnection);
 }
 
 void SessionClient::setMainForm(TForm *form)
@@ -67,7 +65,7 @@ void SessionClient::saveState(QSessionManager &manager)
         manager.setManagerProperty(QLatin1String(CurrentDirectoryProperty), m_startDirectory);
 }
 
-bool SessionClient::eventFilter(QObject *watched, QEvent *event)
+void SessionClient::endSession()
 {
     // A quit that finds the main form open is the session manager's end of the session
     // (Qt's answer to XSMP's Die), which the program cannot refuse. Where the session's
@@ -75,14 +73,13 @@ bool SessionClient::eventFilter(QObject *watched, QEvent *event)
     // save came first (a logout without one) or the window moved since, the handler stores
     // the bounds the user last saw. Nobody is left to answer a box: what it raises goes to
     // the session's log.
-    if (watched != QCoreApplication::instance() || event->type() != QEvent::Quit || !m_form || !m_form->isVisible())
-        return false;
+    if (!m_form || !m_form->isVisible())
+        return;
     if (m_committedBounds != m_form->outerBounds()) {
         if (const std::exception_ptr error = m_form->runCloseHandler())
             logError(error);
     }
     m_form->hide();
-    return false;
 }
 
 } // namespace Platform

@@ -16,6 +16,7 @@ class QSessionManager;
 namespace Platform {
 
 class TForm;
+class ToolkitApplication;
 
 // The program as a client of the X session manager, through Qt's session management.
 // The session's save commits the main form as a close would, while the window manager
@@ -26,7 +27,7 @@ class TForm;
 class SessionClient : public QObject
 {
 public:
-    explicit SessionClient(QObject *parent = nullptr);
+    explicit SessionClient(ToolkitApplication *app);
 
     void setMainForm(TForm *form);
 
@@ -34,10 +35,10 @@ public:
     void commitData(QSessionManager &manager);
     void saveState(QSessionManager &manager);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
+    // A quit that finds the main form open.
+    void endSession();
+
     // The current directory at start-up: the programs never change it.
     const QString m_startDirectory;
     QPointer<TForm> m_form;

@@ -6,9 +6,10 @@
 #include <QApplication>
 #include <QFontDatabase>
 
-#include "selectallonactivation.h"
+#include "accessibleinterfaces.h"
 #include "sessionclient.h"
 #include "tform.h"
+#include "toolkitapplication.h"
 #include "toolkittranslation.h"
 #include "windowicon.h"
 #include "windowsystem.h"
@@ -24,7 +25,7 @@ TApplication::TApplication(int &argc, char **argv, const QString &desktopName)
     : m_windowClass(X11::windowClass(std::vector<std::string>(argv, argv + argc), std::getenv("RESOURCE_NAME")))
 {
     chooseWindowSystem();
-    m_app = std::make_unique<QApplication>(argc, argv);
+    m_app = std::make_unique<ToolkitApplication>(argc, argv);
     // First, so that the window manager works out the frame while the main form is made.
     if (xcb_connection_t *connection = X11::connection())
         m_frameQuestion = X11::FrameQuestion::askAhead(connection, m_windowClass);
@@ -38,9 +39,9 @@ TApplication::TApplication(int &argc, char **argv, const QString &desktopName)
     // A compositor or a dock matches the windows to the desktop entry by this name.
     QGuiApplication::setDesktopFileName(desktopName);
     installToolkitTranslation(m_app.get());
-    m_session = std::make_unique<SessionClient>();
+    installAccessibleInterfaces();
+    m_session = std::make_unique<SessionClient>(m_app.get());
     setWindowIconAfterFirstExpose(desktopName, m_app.get());
-    selectAllOnActivation(m_app.get());
 }
 TApplication::~TApplication() = default;
 

@@ -8,12 +8,11 @@
 #include <memory>
 #include <string>
 
-class QApplication;
-
 namespace Platform {
 
 class SessionClient;
 class TForm;
+class ToolkitApplication;
 namespace X11 {
 class FrameQuestion;
 }
@@ -38,7 +37,7 @@ public:
 private:
     // The class the program's windows will have, asked about before they exist.
     std::string m_windowClass;
-    std::unique_ptr<QApplication> m_app;
+    std::unique_ptr<ToolkitApplication> m_app;
     // The program's part in the X session: the session's save and end, and its restart.
     std::unique_ptr<SessionClient> m_session;
     // Asked of the window manager while the main form is made, and handed to it.

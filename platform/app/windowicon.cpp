@@ -3,6 +3,8 @@
 
 #include "windowicon.h"
 
+#include "programicon.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QIcon>
@@ -24,7 +26,7 @@ namespace {
 // A theme's scalable icon lists the one nominal size of its folder (128 in hicolor), so
 // every icon is drawn at these. The build draws the compiled-in icon at each of them
 // (PROGRAM_ICON_SIDES in cmake/FormProgram.cmake), so that showing it loads no QtSvg.
-static constexpr int WindowIconSides[] = { 16, 32, 64, 128 };
+static constexpr auto &WindowIconSides = ProgramIconSides;
 
 // The program's icon, drawn at one of the sides each time it is asked for and held nowhere:
 // the window system reads a window's icon once, as it is set, and an icon that held its

@@ -4,32 +4,29 @@
 
 #include "filestream.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMap>
-#include <QRandomGenerator>
+#include <QString>
+#include <QtGlobal>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 
 #include <fcntl.h>
-#include <linux/capability.h>
-#include <linux/fs.h>
-#include <linux/limits.h>
 #include <sys/file.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/xattr.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include "exception.h"
+#include "filemetadata.h"
 #include "linkrule.h"
+#include "temporaryname.h"
 
 // Not QSaveFile: with Qt 6.4 its commit() succeeds after a write that failed with EFBIG
 // (an empty file) or came up short (a torn one) and has no system text for either; it
@@ -40,15 +37,10 @@ namespace Platform {
 
 namespace {
 
-// A new file gets what the umask or a default ACL allows, as any program's new file does.
-constexpr mode_t NewFileMode = 0666;
-constexpr mode_t PermissionBits = 07777;
 constexpr mode_t WriteBits = 0222;
 constexpr int OpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-constexpr int NameAttempts = 100;
 // Opening a name that turns into a link, or back, while it is looked at.
 constexpr int LinkAttempts = 3;
-constexpr int NameBase = 36;
 // The longest file whose whole content a write in place keeps, to put back after a failure.
 constexpr qsizetype HeldMax = 1 << 20;
 // What the kernel appends to the name of a deleted directory.
@@ -184,96 +176,6 @@ bool writeAll(int fd, const QByteArray &data)
     return true;
 }
 
-// A file's extended attributes by name, its ACLs among them.
-using Attributes = QMap<QByteArray, QByteArray>;
-
-std::optional<Attributes> attributesOf(int fd)
-{
-    QByteArray names(XATTR_LIST_MAX, '\0');
-    const ssize_t size = ::flistxattr(fd, names.data(), size_t(names.size()));
-    if (size < 0 && errno != ENOTSUP)
-        return std::nullopt;
-    Attributes attributes;
-    for (const QByteArray &name : names.left(qMax<ssize_t>(size, 0)).split('\0')) {
-        if (name.isEmpty())
-            continue;
-        QByteArray value(XATTR_SIZE_MAX, '\0');
-        const ssize_t length = ::fgetxattr(fd, name.constData(), value.data(), size_t(value.size()));
-        if (length < 0)
-            return std::nullopt;
-        attributes.insert(name, value.left(length));
-    }
-    return attributes;
-}
-
-bool copyAttributes(const Attributes &wanted, int to)
-{
-    const auto present = attributesOf(to);
-    if (!present)
-        return false;
-    for (const QByteArray &name : present->keys()) {
-        if (!wanted.contains(name) && ::fremovexattr(to, name.constData()) != 0)
-            return false;
-    }
-    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
-        if ((!present->contains(it.key()) || present->value(it.key()) != it.value())
-            && ::fsetxattr(to, it.key().constData(), it.value().constData(), size_t(it.value().size()), 0) != 0)
-            return false;
-    }
-    return true;
-}
-
-int flagsOf(int fd)
-{
-    int flags = 0;
-    return ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 ? flags : -1;
-}
-
-// What FS_IOC_FSGETXATTR tells beyond the flags: a project id, extent size hints. A new
-// file takes them from its directory, not from the file it replaces.
-std::optional<std::array<__u32, 4>> fileSystemPropertiesOf(int fd)
-{
-    struct fsxattr properties {};
-    if (::ioctl(fd, FS_IOC_FSGETXATTR, &properties) != 0)
-        return std::nullopt;
-    // Whether attributes are held says nothing the attributes themselves do not.
-    return std::array<__u32, 4> { properties.fsx_xflags & ~__u32(FS_XFLAG_HASATTR), properties.fsx_extsize,
-                                  properties.fsx_projid, properties.fsx_cowextsize };
-}
-
-// Attributes of the trusted namespace are listed only to a process with CAP_SYS_ADMIN in
-// the first user namespace; any other writer cannot tell whether a file carries some.
-bool seesEveryAttribute()
-{
-    __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
-    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] {};
-    if (::syscall(SYS_capget, &header, data) != 0 || !(data[CAP_TO_INDEX(CAP_SYS_ADMIN)].effective & CAP_TO_MASK(CAP_SYS_ADMIN)))
-        return false;
-    QFile map(QStringLiteral("/proc/self/uid_map"));
-    return map.open(QIODevice::ReadOnly) && map.readAll().simplified() == "0 0 4294967295";
-}
-
-// Whether the file system keeps extended attributes at all.
-bool holdsAttributes(int fd)
-{
-    return ::flistxattr(fd, nullptr, 0) >= 0 || (errno != ENOTSUP && errno != ENOSYS);
-}
-
-// Gives `to` the owner, group, extended attributes and mode of `from`; whether it then
-// is its equal, flags included.
-bool madeEqual(int from, const struct stat &old, int to)
-{
-    const auto attributes = attributesOf(from);
-    // Owner first: a change of owner clears the set-id bits that the mode then restores.
-    if (!attributes || ::fchown(to, old.st_uid, old.st_gid) != 0 || !copyAttributes(*attributes, to)
-        || ::fchmod(to, old.st_mode & PermissionBits) != 0)
-        return false;
-    struct stat now {};
-    return ::fstat(to, &now) == 0 && now.st_uid == old.st_uid && now.st_gid == old.st_gid
-        && now.st_mode == old.st_mode && flagsOf(to) == flagsOf(from)
-        && fileSystemPropertiesOf(to) == fileSystemPropertiesOf(from) && attributesOf(to) == attributes;
-}
-
 // A new file stands in for the old one only where the old one is a regular file with one
 // name, that name no symbolic link and not a mount of its own.
 bool replaceable(const struct stat &file, const QByteArray &path, const QByteArray &directory)
@@ -283,57 +185,6 @@ bool replaceable(const struct stat &file, const QByteArray &path, const QByteArr
     return S_ISREG(file.st_mode) && file.st_nlink == 1 && ::lstat(path.constData(), &named) == 0
         && !S_ISLNK(named.st_mode) && ::stat(directory.constData(), &parent) == 0
         && parent.st_dev == file.st_dev;
-}
-
-// Gives an unnamed O_TMPFILE file the name `path`, never replacing a file of that name.
-// /proc is the way an unprivileged process has; AT_EMPTY_PATH serves where it is missing.
-bool named(int fd, const QByteArray &path)
-{
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, path.constData(), AT_SYMLINK_FOLLOW) == 0)
-        return true;
-    return errno == ENOENT && ::linkat(fd, "", AT_FDCWD, path.constData(), AT_EMPTY_PATH) == 0;
-}
-
-// An unnamed file of the directory of `fileName`, where the file system has them.
-int unnamedFile(const QString &fileName)
-{
-    return ::open(directoryOf(fileName).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, NewFileMode);
-}
-
-// A hidden name beside `fileName` that no other file holds, taken by `take` (which
-// fails with EEXIST where the name is held).
-template <typename Take>
-QByteArray nameBeside(const QString &fileName, Take take)
-{
-    const QFileInfo info(fileName);
-    const QByteArray prefix = QFile::encodeName(info.path() + QStringLiteral("/.") + info.fileName()) + '.';
-    for (int attempt = 0; attempt < NameAttempts; ++attempt) {
-        const QByteArray name = prefix + QByteArray::number(QRandomGenerator::global()->generate64(), NameBase);
-        if (take(name))
-            return name;
-        if (errno != EEXIST)
-            break;
-    }
-    return {};
-}
-
-// Gives an unnamed file a hidden name beside `fileName`.
-QByteArray namedBeside(int fd, const QString &fileName)
-{
-    return nameBeside(fileName, [fd](const QByteArray &name) { return named(fd, name); });
-}
-
-// A new file under a hidden name beside `fileName`, where the file system has no
-// unnamed ones: it takes the real name only once it is whole.
-int temporaryBeside(const QString &fileName, QByteArray *name)
-{
-    int fd = -1;
-    *name = nameBeside(fileName, [&fd](const QByteArray &candidate) {
-        fd = ::open(candidate.constData(), O_RDWR | O_CREAT | O_EXCL | OpenFlags, NewFileMode);
-        return fd >= 0;
-    });
-    return fd;
 }
 
 // Renames `from` to `to` unless a file of that name exists. FUSE file systems refuse
@@ -419,27 +270,49 @@ void TFileStream::openForReplacing()
 {
     const QByteArray path = QFile::encodeName(m_fileName);
     const QByteArray directory = directoryOf(m_fileName);
+    if (!openOldFile(path, directory)) {
+        makeNewFile(directory);
+        return;
+    }
+    const struct stat file = holdOldFile(path);
+    // A writer that cannot list every attribute could not give them all to a new file.
+    if (!replaceable(file, path, directory) || !seesEveryAttribute(m_file))
+        return;
+    m_new = unnamedFileIn(directory);
+    if (m_new >= 0 && !madeEqual(m_file, file, m_new))
+        dropNewFile();
+}
+
+bool TFileStream::openOldFile(const QByteArray &path, const QByteArray &directory)
+{
     // Read as well where the file allows it: a write in place that fails puts back what it held.
     m_file = openName(path, directory, O_RDWR | OpenFlags);
     if (m_file < 0 && errno == EACCES)
         m_file = openName(path, directory, O_WRONLY | OpenFlags);
-    struct stat file {};
     if (m_file < 0 && errno == ENOENT) {
-        // No file yet: a new one takes the name once it is whole, unnamed until then where
-        // the file system allows it, else under a hidden name of its own. A dangling
-        // symbolic link gets its target made.
-        if (::lstat(path.constData(), &file) != 0) {
-            if ((m_new = unnamedFile(m_fileName)) < 0)
-                m_new = temporaryBeside(m_fileName, &m_temporary);
-            if (m_new < 0)
-                raise(errno);
-            return;
-        }
+        struct stat link {};
+        if (::lstat(path.constData(), &link) != 0)
+            return false;
+        // A dangling symbolic link gets its target made.
         m_file = openName(path, directory, O_RDWR | O_CREAT | OpenFlags, NewFileMode);
     }
     if (m_file < 0)
         raise(errno);
+    return true;
+}
 
+void TFileStream::makeNewFile(const QByteArray &directory)
+{
+    // Unnamed until it is whole where the file system allows it, else under a hidden name.
+    if ((m_new = unnamedFileIn(directory)) < 0)
+        m_new = temporaryBeside(m_fileName, O_RDWR | OpenFlags, &m_temporary);
+    if (m_new < 0)
+        raise(errno);
+}
+
+struct stat TFileStream::holdOldFile(const QByteArray &path)
+{
+    struct stat file {};
     struct stat named {};
     if (!locked(m_file, true) || ::fstat(m_file, &file) != 0)
         raise(errno);
@@ -448,12 +321,7 @@ void TFileStream::openForReplacing()
         raise(EWOULDBLOCK);
     if ((file.st_mode & WriteBits) == 0)
         raise(EACCES);
-    // A writer that cannot list every attribute could not give them all to a new file.
-    if (!replaceable(file, path, directory) || (holdsAttributes(m_file) && !seesEveryAttribute()))
-        return;
-    m_new = unnamedFile(m_fileName);
-    if (m_new >= 0 && !madeEqual(m_file, file, m_new))
-        dropNewFile();
+    return file;
 }
 
 void TFileStream::placeNewFile()

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include <sys/stat.h>
+
 namespace Platform {
 
 // Whether a file of that name exists; a directory of that name does not count. A
@@ -57,6 +59,14 @@ public:
 private:
     void openForReading();
     void openForReplacing();
+    // The file to be replaced, the target of a dangling symbolic link made; false where no
+    // file of that name exists.
+    bool openOldFile(const QByteArray &path, const QByteArray &directory);
+    // A new file to take the name of one that does not exist yet, once it is whole.
+    void makeNewFile(const QByteArray &directory);
+    // Locks the file opened, which must still be the one of that name and writable by
+    // someone; its status.
+    struct stat holdOldFile(const QByteArray &path);
     void placeNewFile();
     void writeInPlace();
     void dropNewFile() noexcept;

@@ -154,31 +154,22 @@ bool laidOut(const QMargins &frame)
 
 } // namespace
 
+bool Loop::placing() const
+{
+    return m_step == Step::Mapping || m_step == Step::Correcting || m_step == Step::StateAskedOff;
+}
+
+void Loop::keep(const QRect &bounds)
+{
+    m_bounds = bounds;
+}
+
 QRect Loop::start(const QRect &bounds, const std::optional<QMargins> &frame)
 {
     m_step = Step::Mapping;
     m_bounds = bounds;
     m_frame = frame.value_or(QMargins());
-    m_added = QMargins();
     m_request = clampedToWindowSystem(bounds.marginsRemoved(m_frame));
-    m_earlierRequests.clear();
-    m_outerAsked.reset();
-    m_shownBefore = false;
-    m_correctionsLeft = Corrections;
-    m_stateRequestsLeft = StateRequests;
-    m_stateAsked = false;
-    m_statesToTakeOff = {};
-    m_normalFrame.reset();
-    m_waitsToSettle = false;
-    return m_request;
-}
-
-QRect Loop::restart(const QRect &bounds, const QMargins &frame)
-{
-    start(bounds, frame);
-    // The window may be in a state its user set; it stays.
-    m_stateRequestsLeft = 0;
-    m_step = Step::Correcting;
     return m_request;
 }
 
@@ -186,91 +177,121 @@ std::optional<QRect> Loop::seen(const Seen &now)
 {
     m_waitsToSettle = false;
     m_statesToTakeOff = {};
-    if (m_step == Step::Unplaced || m_step == Step::Released || !now.frame || !now.client || !laidOut(*now.frame))
+    if (!underWay() || !now.frame || !now.client || !laidOut(*now.frame))
         return std::nullopt;
+    const QRect outer = now.client->marginsAdded(*now.frame);
+    const bool firstShown = now.viewable && !std::exchange(m_shown, true);
+    if (frameUnsettled(now, firstShown))
+        return waitToSettle();
+    switch (stateCall(now, outer)) {
+    case StateCall::TakeOff:
+        return takeOff(now.states, *now.frame, now.settled);
+    case StateCall::Wait:
+        return waitToSettle();
+    case StateCall::None:
+        break;
+    }
+    if (m_step == Step::InPlace && now.settled)
+        m_step = Step::HeldInPlace;
+    // Out of the state, the window manager may take a while to give the window the frame
+    // and place of the normal state.
+    if (m_step == Step::StateAskedOff && !now.settled && outer != m_bounds)
+        return waitToSettle();
+    return towardsBounds(now, outer);
+}
+
+std::optional<QRect> Loop::towardsBounds(const Seen &now, const QRect &outer)
+{
     const QRect client = *now.client;
     const QMargins frame = *now.frame;
-    const QRect outer = client.marginsAdded(frame);
+    const bool stateTakenOff = m_step == Step::StateAskedOff;
+    if (placing() && !now.states)
+        m_normalFrame = frame;
+    if (stateTakenOff)
+        m_step = Step::Correcting;
+    // Until the window is shown the window manager may still be placing it; a frame it
+    // tells meanwhile is allowed for at once, before a compositor shows the window.
+    if (m_step == Step::Mapping && !now.viewable)
+        return frame == m_frame || outer == m_bounds ? std::nullopt : allowFor(frame, outer);
+    if (inPlace()) {
+        if (outer == m_bounds || !framedLate(now, outer))
+            return stayInPlace(now, outer);
+    } else if (outer == m_bounds) {
+        return reachedBounds(client, frame);
+    } else if ((m_earlierRequests.contains(client) || partAnswered(client)) && !stateTakenOff) {
+        return std::nullopt;
+    }
+    return correction(now, outer, stateTakenOff);
+}
+
+bool Loop::frameUnsettled(const Seen &now, bool firstShown) const
+{
     // Worked out from the window manager's windows, a frame may be caught half way
     // through a change made in steps: it counts once nothing has moved for a while, or
     // when the window is first found shown, as a window manager lays out a frame before
     // it maps it.
-    const bool firstShown = now.viewable && !std::exchange(m_shownBefore, true);
-    if (now.frameFromWindows && !now.settled && !firstShown
-        && frame != (m_step == Step::InPlace ? m_inPlaceFrame : m_frame)) {
-        m_waitsToSettle = true;
-        return std::nullopt;
-    }
+    return now.frameFromWindows && !now.settled && !firstShown && *now.frame != (inPlace() ? m_inPlaceFrame : m_frame);
+}
+
+Loop::StateCall Loop::stateCall(const Seen &now, const QRect &outer) const
+{
+    if (!now.states || (m_stateRequestsLeft == 0 && m_step != Step::StateAskedOff))
+        return StateCall::None;
     // While placing, every state on the window is the window manager's own doing. So is
     // one told once the window is in place, before it has held still there, that leaves
     // it at its bounds (mutter, under load, tells it has maximised a window as large as
     // the screen a moment after it shows it) or comes with the first frame told (kwin).
     // The frame that goes with it is not the one of the normal state.
-    const bool placing = m_step == Step::Mapping || m_step == Step::Correcting;
-    const bool mayTakeOff = now.states && (m_stateRequestsLeft > 0 || m_stateAsked);
-    if (placing && mayTakeOff)
-        return takeOff(now.states, frame, now.settled);
-    if (m_step == Step::InPlace && !m_heldInPlace && mayTakeOff) {
-        if (m_inPlaceFrame.isNull() && frame != m_inPlaceFrame)
-            return takeOff(now.states, frame, now.settled);
-        // A user's state moves the window soon after it is told (openbox tells it first).
-        if (outer == m_bounds) {
-            if (now.settled)
-                return takeOff(now.states, frame, true);
-            m_waitsToSettle = true;
-            return std::nullopt;
-        }
-    }
-    if (m_step == Step::InPlace && now.settled)
-        m_heldInPlace = true;
-    // Out of the state, the window manager may take a while to give the window the frame
-    // and place of the normal state.
-    if (placing && m_stateAsked && !now.states && !now.settled && outer != m_bounds) {
-        m_waitsToSettle = true;
+    if (placing())
+        return StateCall::TakeOff;
+    if (m_step != Step::InPlace)
+        return StateCall::None;
+    if (m_inPlaceFrame.isNull() && *now.frame != m_inPlaceFrame)
+        return StateCall::TakeOff;
+    if (outer != m_bounds)
+        return StateCall::None;
+    // A user's state moves the window soon after it is told (openbox tells it first).
+    return now.settled ? StateCall::TakeOff : StateCall::Wait;
+}
+
+bool Loop::framedLate(const Seen &now, const QRect &outer) const
+{
+    // A frame told at last around the client where it was, or moved along to keep the
+    // frame's corner where the window was: the window manager still frames it. A told
+    // frame that changes is a state on its way (fluxbox thins the frame of a window it
+    // shades before it says so).
+    const QPoint inPlaceCorner = m_inPlaceClient.marginsAdded(m_inPlaceFrame).topLeft();
+    return !now.states && *now.frame != m_inPlaceFrame && (m_inPlaceFrame.isNull() || now.frameFromWindows)
+        && (*now.client == m_inPlaceClient || outer.topLeft() == inPlaceCorner);
+}
+
+std::optional<QRect> Loop::stayInPlace(const Seen &now, const QRect &outer)
+{
+    if (outer == m_bounds) {
+        m_waitsToSettle = m_step == Step::InPlace;
         return std::nullopt;
     }
-    const bool stateTakenOff = placing && std::exchange(m_stateAsked, false);
-    if (placing && !now.states)
-        m_normalFrame = frame;
-    // Until the window is shown the window manager may still be placing it; a frame it
-    // tells meanwhile is allowed for at once, before a compositor shows the window.
-    if (m_step == Step::Mapping && !now.viewable) {
-        if (frame == m_frame || outer == m_bounds)
-            return std::nullopt;
-        return allowFor(frame, outer);
-    }
-    if (m_step == Step::InPlace) {
-        if (outer == m_bounds) {
-            m_waitsToSettle = !m_heldInPlace;
-            return std::nullopt;
-        }
-        // A frame told at last around the client where it was, or moved along to keep the
-        // frame's corner where the window was: the window manager still frames it. A told
-        // frame that changes is a state on its way (fluxbox thins the frame of a window it
-        // shades before it says so). Anything else is a move, and it stays.
-        const bool framedLate = !now.states && frame != m_inPlaceFrame
-            && (m_inPlaceFrame.isNull() || now.frameFromWindows)
-            && (client == m_inPlaceClient || outer.topLeft() == m_inPlaceClient.marginsAdded(m_inPlaceFrame).topLeft());
-        if (!framedLate) {
-            // A window manager may move the client on its way to telling the frame.
-            if (now.settled)
-                m_step = Step::Released;
-            else
-                m_waitsToSettle = true;
-            return std::nullopt;
-        }
-    } else if (outer == m_bounds) {
-        m_step = Step::InPlace;
-        m_inPlaceClient = client;
-        m_inPlaceFrame = frame;
-        m_heldInPlace = false;
-        m_waitsToSettle = true;
-        return std::nullopt;
-    } else if ((m_earlierRequests.contains(client) || partAnswered(client)) && !stateTakenOff) {
-        return std::nullopt;
-    }
-    if (frame != m_frame)
-        return allowFor(frame, outer);
+    // Anything else is a move, and it stays; a window manager may move the client on its
+    // way to telling the frame.
+    if (!now.settled)
+        return waitToSettle();
+    m_step = Step::Released;
+    return std::nullopt;
+}
+
+std::optional<QRect> Loop::reachedBounds(const QRect &client, const QMargins &frame)
+{
+    m_step = Step::InPlace;
+    m_inPlaceClient = client;
+    m_inPlaceFrame = frame;
+    m_waitsToSettle = true;
+    return std::nullopt;
+}
+
+std::optional<QRect> Loop::correction(const Seen &now, const QRect &outer, bool stateTakenOff)
+{
+    if (*now.frame != m_frame)
+        return allowFor(*now.frame, outer);
     // Out of the state, the window is where the window manager keeps it for the normal
     // state, whichever request it took meanwhile.
     if (stateTakenOff)
@@ -278,14 +299,18 @@ std::optional<QRect> Loop::seen(const Seen &now)
     // Nothing new since the request: its answer is still to come, or never comes.
     if (outer == m_outerAsked)
         return std::nullopt;
-    if (!now.settled) {
-        m_waitsToSettle = true;
-        return std::nullopt;
-    }
+    if (!now.settled)
+        return waitToSettle();
     // Whatever the window manager added to the last request, it adds to the next.
     const QMargins added = marginsBetween(m_bounds, outer);
     m_added += added;
     return ask(m_request.marginsRemoved(added), outer);
+}
+
+std::optional<QRect> Loop::waitToSettle()
+{
+    m_waitsToSettle = true;
+    return std::nullopt;
 }
 
 bool Loop::partAnswered(const QRect &client) const
@@ -323,26 +348,23 @@ std::optional<QRect> Loop::ask(const QRect &request, const QRect &outer)
     return m_request;
 }
 
-std::optional<QRect> Loop::askAgain()
+std::optional<QRect> Loop::askAgain(Step step)
 {
     m_outerAsked.reset();
-    m_step = Step::Correcting;
+    m_step = step;
     return m_request;
 }
 
 std::optional<QRect> Loop::takeOff(States states, const QMargins &frame, bool settled)
 {
     // The answer to the last request to take the state off may still be on its way.
-    if (m_stateAsked && !settled) {
-        m_waitsToSettle = true;
-        return std::nullopt;
-    }
+    if (m_step == Step::StateAskedOff && !settled)
+        return waitToSettle();
     // Asked enough: a window manager that keeps the state is left with it once the time
     // for placing is over, and one slow to answer still has that time.
     if (m_stateRequestsLeft == 0)
         return std::nullopt;
     --m_stateRequestsLeft;
-    m_stateAsked = true;
     m_statesToTakeOff = states;
     // Inside the frame of the normal state, where it was told before the state came, else
     // the one of the state rather than none: a request to fill the screen would be taken
@@ -354,10 +376,10 @@ std::optional<QRect> Loop::takeOff(States states, const QMargins &frame, bool se
         m_earlierRequests.append(m_request);
         m_request = request;
     }
-    return askAgain();
+    return askAgain(Step::StateAskedOff);
 }
 
-void Loop::timedOut()
+void Loop::release()
 {
     if (m_step != Step::Unplaced)
         m_step = Step::Released;

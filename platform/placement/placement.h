@@ -12,7 +12,7 @@
 #include <optional>
 
 // The decisions about a form's place, made from what the window system says: pure, so
-// that each has a table test. The requests that carry them out are in x11frame.
+// that each has a table test. The requests that carry them out are in x11/.
 namespace Platform::Placement {
 
 // Enough of a title bar to take hold of with the pointer.
@@ -93,11 +93,13 @@ FramePlan planFirstMap(const WindowManager &wm, std::optional<QMargins> answer);
 
 // The steps of a form's place, from its bounds to the moment it lets the window go.
 enum class Step {
-    Unplaced,   // not shown yet: the bounds are only kept
-    Mapping,    // asked for its first map at the bounds; the window manager frames it
-    Correcting, // found elsewhere and asked again with the error taken off
-    InPlace,    // the outer rectangle is at the bounds; a frame told late still counts
-    Released,   // the window is its user's and the window manager's
+    Unplaced,      // not shown yet: the bounds are only kept
+    Mapping,       // asked for its first map at the bounds; the window manager frames it
+    Correcting,    // found elsewhere and asked again with the error taken off
+    StateAskedOff, // asked the window manager to take off a state it put on, the request with it
+    InPlace,       // the outer rectangle is at the bounds; a frame told late still counts
+    HeldInPlace,   // and has held still there: a state that comes now is its user's
+    Released,      // the window is its user's and the window manager's
 };
 
 // The states of _NET_WM_STATE that change the window's outer rectangle, none of which the
@@ -154,10 +156,21 @@ public:
     static constexpr int StateRequests = 2;
 
     Step step() const { return m_step; }
+    // On its way to the bounds: mapped or asked again, the window not found there yet.
+    bool placing() const;
+    // Placing the window or watching it in place: a look may bring a request.
+    bool underWay() const { return m_step != Step::Unplaced && m_step != Step::Released; }
+    // The outer bounds the window is to be placed at: kept while unplaced, and those
+    // brought within reach from the start.
+    QRect bounds() const { return m_bounds; }
+    void keep(const QRect &bounds);
     // The client rectangle asked for last.
     QRect request() const { return m_request; }
+    // A look has found the window shown.
+    bool shown() const { return m_shown; }
 
-    // The client rectangle to ask for at the first map, inside `frame` where it is known.
+    // Once, at the first map: the client rectangle to ask for, at `bounds` and inside
+    // `frame` where it is known.
     QRect start(const QRect &bounds, const std::optional<QMargins> &frame);
     // The client rectangle to ask for next, if any, from what a notice shows.
     std::optional<QRect> seen(const Seen &now);
@@ -168,14 +181,31 @@ public:
     // The states to ask the window manager to take off, before the request the last look
     // gave.
     States statesToTakeOff() const { return m_statesToTakeOff; }
-    // A state was asked off and the window has not been found out of it and settled yet.
-    bool asksStateOff() const { return m_stateAsked; }
-    // The time for placing is over: whatever the window manager did is its choice.
-    void timedOut();
-    // Bounds set anew while shown: one placement, then hands off again.
-    QRect restart(const QRect &bounds, const QMargins &frame);
+    // The window is its user's and the window manager's from now: the time for placing is
+    // over, or the program has set its bounds itself once it was shown.
+    void release();
 
 private:
+    // What a look does about a state on the window.
+    enum class StateCall {
+        None,    // nothing: it is the user's, or none is on
+        TakeOff, // asks it off, with the request
+        Wait,    // looks again once the window has held still
+    };
+    StateCall stateCall(const Seen &now, const QRect &outer) const;
+    // A frame worked out from the window manager's windows, caught before it has settled.
+    bool frameUnsettled(const Seen &now, bool firstShown) const;
+    bool inPlace() const { return m_step == Step::InPlace || m_step == Step::HeldInPlace; }
+    // The window out of any state on it: where it is, against the bounds.
+    std::optional<QRect> towardsBounds(const Seen &now, const QRect &outer);
+    // A frame told at last once in place, rather than a move.
+    bool framedLate(const Seen &now, const QRect &outer) const;
+    // At the bounds still, or moved from them once in place.
+    std::optional<QRect> stayInPlace(const Seen &now, const QRect &outer);
+    std::optional<QRect> reachedBounds(const QRect &client, const QMargins &frame);
+    // Elsewhere: the frame allowed for, the request asked again or corrected by the
+    // difference.
+    std::optional<QRect> correction(const Seen &now, const QRect &outer, bool stateTakenOff);
     // The request inside a frame told anew.
     std::optional<QRect> allowFor(const QMargins &frame, const QRect &outer);
     std::optional<QRect> ask(const QRect &request, const QRect &outer);
@@ -183,8 +213,10 @@ private:
     // asked in the other.
     bool partAnswered(const QRect &client) const;
     // The same request again: what the window manager did meanwhile was not its answer.
-    std::optional<QRect> askAgain();
+    std::optional<QRect> askAgain(Step step = Step::Correcting);
     std::optional<QRect> takeOff(States states, const QMargins &frame, bool settled);
+    // Waits for the window to hold still before the look counts.
+    std::optional<QRect> waitToSettle();
 
     Step m_step = Step::Unplaced;
     QRect m_bounds;
@@ -202,18 +234,14 @@ private:
     // The client and frame once in place, to tell a frame told late from a move.
     QRect m_inPlaceClient;
     QMargins m_inPlaceFrame;
-    int m_correctionsLeft = 0;
-    // How often a state may still be asked off; none once the bounds were set anew.
-    int m_stateRequestsLeft = 0;
-    bool m_stateAsked = false;
+    int m_correctionsLeft = Corrections;
+    // How often a state may still be asked off.
+    int m_stateRequestsLeft = StateRequests;
     States m_statesToTakeOff;
     // The frame last seen while placing the window out of every state.
     std::optional<QMargins> m_normalFrame;
     bool m_waitsToSettle = false;
-    // A look has found the window shown.
-    bool m_shownBefore = false;
-    // A look has found the window in place once it held still there.
-    bool m_heldInPlace = false;
+    bool m_shown = false;
 };
 
 // The outer rectangle as its user last saw it in the normal state: the frame that goes

@@ -6,7 +6,6 @@
 
 #include <QGuiApplication>
 #include <QScreen>
-#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -49,11 +48,32 @@ Placement::Screen screenOf(const QScreen *screen)
     return { .geometry = screen->geometry(), .ratio = screen->devicePixelRatio() };
 }
 
+// The wait for the window to hold still: the longer one once it is in place or asked out
+// of a state.
+std::chrono::milliseconds settleWaitIn(Step step)
+{
+    const bool longer = step == Step::InPlace || step == Step::HeldInPlace || step == Step::StateAskedOff;
+    return longer ? SettleLongWait : SettleWait;
+}
+
+// A wait that runs `handler` once, unless it is started again or stopped meanwhile.
+template <typename Handler>
+void setUpWait(QTimer &timer, QObject *context, Handler handler)
+{
+    timer.setSingleShot(true);
+    // Waits this short are kept to the millisecond, as QTimer::singleShot keeps them.
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, context, handler);
+}
+
 } // namespace
 
 Placer::Placer(QWidget *window)
     : m_window(window)
 {
+    setUpWait(m_placingTimer, m_window, [this] { m_loop.release(); });
+    setUpWait(m_settleTimer, m_window, [this] { look(true); });
+    setUpWait(m_keepTimer, m_window, [this] { keptSettled(); });
 }
 
 Placer::~Placer() = default;
@@ -90,7 +110,7 @@ QRect Placer::fromQt() const
 QRect Placer::outerBounds() const
 {
     if (m_loop.step() == Step::Unplaced)
-        return m_bounds;
+        return m_loop.bounds();
     if (!m_x11)
         return fromQt();
     Placement::Seen seen = m_x11->look(m_frameSource);
@@ -105,38 +125,28 @@ QRect Placer::outerBounds() const
 void Placer::setOuterBounds(const QRect &bounds)
 {
     if (m_loop.step() == Step::Unplaced) {
-        m_bounds = bounds;
+        m_loop.keep(bounds);
         return;
     }
+    // Once shown, the window is its user's: the program moves it as a user would, and
+    // the loop has no more to say.
+    m_loop.release();
+    const QRect client = Placement::clampedToWindowSystem(bounds.marginsRemoved(frameNow()));
     if (m_x11)
-        ask(m_loop.restart(bounds, m_x11->look(m_frameSource).frame.value_or(QMargins())));
+        placeExactly(client);
     else
-        setQtGeometry(m_loop.start(bounds, qtFrame()));
+        setQtGeometry(client);
+}
+
+QMargins Placer::frameNow() const
+{
+    return m_x11 ? m_x11->look(m_frameSource).frame.value_or(QMargins()) : qtFrame();
 }
 
 void Placer::placeBeforeFirstMap()
 {
-    std::optional<QMargins> frame;
-    if (xcb_connection_t *c = X11::connection()) {
-        const WId window = m_window->winId();
-        if (!m_question)
-            m_question = X11::FrameQuestion::ask(c, window);
-        const Placement::FramePlan plan = m_question->collect(std::chrono::steady_clock::now() + FrameAnswerWait);
-        m_frameSource = plan.source;
-        m_x11.emplace(c, m_question->atoms(), window);
-        frame = plan.frame;
-    } else {
-        frame = qtFrame();
-    }
-    QList<QRect> availableAreas;
-    QList<QRect> screenAreas;
-    for (const QScreen *screen : QGuiApplication::screens()) {
-        availableAreas.append(Placement::toPixels(screen->availableGeometry(), screenOf(screen)));
-        screenAreas.append(Placement::toPixels(screen->geometry(), screenOf(screen)));
-    }
-    const QRect bounds =
-        Placement::withinReach(m_bounds, availableAreas, screenAreas, frame.value_or(QMargins()).top());
-    const QRect client = m_loop.start(bounds, frame);
+    const std::optional<QMargins> frame = frameBeforeFirstMap();
+    const QRect client = m_loop.start(reachableBounds(frame), frame);
     // Qt keeps the geometry in its own units, which cannot name every pixel at a
     // fractional or doubled scale: the window system gets the exact one. Qt is told
     // too, so that it shows the window there and says it was placed.
@@ -149,6 +159,31 @@ void Placer::placeBeforeFirstMap()
     // the server is held from here until ours have replaced them.
     if (sizeStepsPossible())
         m_grab.emplace(X11::connection());
+}
+
+std::optional<QMargins> Placer::frameBeforeFirstMap()
+{
+    xcb_connection_t *c = X11::connection();
+    if (!c)
+        return qtFrame();
+    const WId window = m_window->winId();
+    if (!m_question)
+        m_question = X11::FrameQuestion::ask(c, window);
+    const Placement::FramePlan plan = m_question->collect(std::chrono::steady_clock::now() + FrameAnswerWait);
+    m_frameSource = plan.source;
+    m_x11.emplace(c, m_question->atoms(), window);
+    return plan.frame;
+}
+
+QRect Placer::reachableBounds(const std::optional<QMargins> &frame) const
+{
+    QList<QRect> availableAreas;
+    QList<QRect> screenAreas;
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        availableAreas.append(Placement::toPixels(screen->availableGeometry(), screenOf(screen)));
+        screenAreas.append(Placement::toPixels(screen->geometry(), screenOf(screen)));
+    }
+    return Placement::withinReach(m_loop.bounds(), availableAreas, screenAreas, frame.value_or(QMargins()).top());
 }
 
 void Placer::setQtGeometry(const QRect &client)
@@ -165,7 +200,7 @@ QMargins Placer::qtFrame() const
 
 void Placer::afterMapRequest()
 {
-    if (m_x11 && sizeStepsPossible() && (m_loop.step() == Step::Mapping || m_loop.step() == Step::Correcting))
+    if (m_x11 && sizeStepsPossible() && m_loop.placing())
         m_x11->allowEverySize(m_loop.request());
     m_grab.reset();
 }
@@ -188,36 +223,16 @@ void Placer::notice(const void *xcbEvent)
     if (notice == X11::Notice::Map)
         m_question.reset();
     // What the user sees is looked at again once the window holds still.
-    start(m_keepTimer, SettleLongWait, &Placer::keptSettled);
-    const Step step = m_loop.step();
-    if (step != Step::Mapping && step != Step::Correcting && step != Step::InPlace) {
+    m_keepTimer.start(SettleLongWait);
+    if (!m_loop.underWay()) {
         keep(false);
         return;
     }
-    stop(m_settleTimer);
+    m_settleTimer.stop();
     // At once, before Qt goes on to the events after it: a compositor shows the window
     // once Qt has painted it after its map, and the request must reach the window
     // manager before that.
     look(false);
-}
-
-void Placer::start(unsigned &timer, std::chrono::milliseconds wait, void (Placer::*what)())
-{
-    const unsigned started = ++timer;
-    QTimer::singleShot(wait, m_window, [this, &timer, started, what] {
-        if (timer == started)
-            (this->*what)();
-    });
-}
-
-void Placer::placingTimedOut()
-{
-    m_loop.timedOut();
-}
-
-void Placer::settled()
-{
-    look(true);
 }
 
 Placement::Seen Placer::keep(bool settled)
@@ -232,28 +247,33 @@ void Placer::keptSettled()
 {
     keep(true);
     if (m_outline.waitsToSettle())
-        start(m_keepTimer, PlacingWait, &Placer::keptSettled);
+        m_keepTimer.start(PlacingWait);
 }
 
 void Placer::look(bool settled)
 {
     const Placement::Seen seen = keep(settled);
-    if (seen.viewable && !std::exchange(m_shown, true))
-        start(m_placingTimer, PlacingWait, &Placer::placingTimedOut);
+    const bool shownBefore = m_loop.shown();
     const auto request = m_loop.seen(seen);
+    if (!shownBefore && m_loop.shown())
+        m_placingTimer.start(PlacingWait);
     // The state goes first, so that the request is for the normal window.
     if (const Placement::States states = m_loop.statesToTakeOff())
         m_x11->takeOff(states);
     if (request)
         ask(*request);
     if (m_loop.waitsToSettle())
-        start(m_settleTimer, m_loop.step() == Step::InPlace || m_loop.asksStateOff() ? SettleLongWait : SettleWait,
-              &Placer::settled);
+        m_settleTimer.start(settleWaitIn(m_loop.step()));
 }
 
 void Placer::ask(const QRect &client)
 {
-    start(m_placingTimer, PlacingWait, &Placer::placingTimedOut);
+    m_placingTimer.start(PlacingWait);
+    placeExactly(client);
+}
+
+void Placer::placeExactly(const QRect &client)
+{
     // Where the window manager read Qt's size steps late, ours again first.
     if (sizeStepsPossible())
         m_x11->allowEverySize(client);

@@ -4,14 +4,16 @@
 
 #pragma once
 
+#include <QMargins>
 #include <QRect>
+#include <QTimer>
 
-#include <chrono>
 #include <memory>
 #include <optional>
 
 #include "placement.h"
 #include "x11frame.h"
+#include "x11window.h"
 
 class QWidget;
 
@@ -47,16 +49,20 @@ public:
     qreal scale() const;
 
 private:
+    // The frame the window manager told before the first map, or Qt's off X11.
+    std::optional<QMargins> frameBeforeFirstMap();
+    // The bounds kept, within reach of the user on the screens there are.
+    QRect reachableBounds(const std::optional<QMargins> &frame) const;
+    // The frame around the window now, as the window system tells it.
+    QMargins frameNow() const;
+    // Asks for the client area while placing the window.
     void ask(const QRect &client);
+    // The client area to the pixel, the window manager allowed any size first.
+    void placeExactly(const QRect &client);
     void look(bool settled);
     // Looks, and keeps what the user sees.
     Placement::Seen keep(bool settled);
     void keptSettled();
-    // Runs `what` after `wait` unless `timer` is started or stopped again meanwhile.
-    void start(unsigned &timer, std::chrono::milliseconds wait, void (Placer::*what)());
-    static void stop(unsigned &timer) { ++timer; }
-    void placingTimedOut();
-    void settled();
     QList<Placement::Screen> screens() const;
     QRect fromQt() const;
     QMargins qtFrame() const;
@@ -65,22 +71,17 @@ private:
     QWidget *m_window;
     Placement::Loop m_loop;
     Placement::Outline m_outline;
-    // The bounds while the window was never shown.
-    QRect m_bounds;
     std::unique_ptr<X11::FrameQuestion> m_question;
     std::optional<X11::Window> m_x11;
     // From just before the first map until the size steps Qt tells on the way to it are
     // taken off again.
     std::optional<X11::ServerGrab> m_grab;
     Placement::FrameSource m_frameSource = Placement::FrameSource::None;
-    // A look has found the window shown.
-    bool m_shown = false;
-    // How long the form goes on placing the window, and the wait for it to settle: each
-    // the count of its starts and stops.
-    unsigned m_placingTimer = 0;
-    unsigned m_settleTimer = 0;
+    // How long the form goes on placing the window, and the wait for it to settle.
+    QTimer m_placingTimer;
+    QTimer m_settleTimer;
     // The wait before what the user sees is looked at again.
-    unsigned m_keepTimer = 0;
+    QTimer m_keepTimer;
 };
 
 } // namespace Platform

@@ -4,16 +4,16 @@
 
 #include "tform.h"
 
-#include <QAccessibleWidget>
 #include <QCloseEvent>
-#include <QScopedValueRollback>
 #include <QShowEvent>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
-#include "lineeditaccessible.h"
 #include "placement.h"
 #include "placer.h"
+#include "selectallonactivation.h"
 
 namespace Platform {
 
@@ -24,14 +24,6 @@ namespace {
 constexpr auto DesignFontFamily = "Liberation Sans";
 constexpr int DesignFontPixelSize = 11;
 
-// Screen readers take a top-level window by its role; a plain widget would be a filler.
-QAccessibleInterface *formAccessible(const QString &className, QObject *object)
-{
-    if (className == QLatin1String(TForm::staticMetaObject.className()) && object->isWidgetType())
-        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
-    return nullptr;
-}
-
 } // namespace
 
 TForm::TForm(QWidget *parent)
@@ -41,9 +33,6 @@ TForm::TForm(QWidget *parent)
     setFont(designFont());
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
-    static const bool accessibleInstalled =
-        (QAccessible::installFactory(formAccessible), QAccessible::installFactory(lineEditAccessible), true);
-    Q_UNUSED(accessibleInstalled);
 }
 
 TForm::~TForm() = default;
@@ -131,14 +120,21 @@ void TForm::setVisible(bool visible)
         m_placer->afterMapRequest();
 }
 
+template <typename Emit>
+std::exception_ptr TForm::keepingHandlerError(Emit &&emitSignal)
+{
+    // A handler that shows or closes the form again from within keeps its own error.
+    std::optional<std::exception_ptr> outer = std::exchange(m_handlerError, std::exception_ptr());
+    emitSignal();
+    return *std::exchange(m_handlerError, std::move(outer));
+}
+
 void TForm::showEvent(QShowEvent *event)
 {
     if (m_placer->step() == Placement::Step::Unplaced && !event->spontaneous()) {
-        {
-            const QScopedValueRollback keeping(m_keepingHandlerError, true);
-            Q_EMIT OnShow(this);
-        }
-        reportError(takeHandlerError());
+        reportError(keepingHandlerError([this] { Q_EMIT OnShow(this); }));
+        // The show handler may have made fields of its own.
+        selectAllOnActivation(this);
         m_placer->placeBeforeFirstMap();
     }
     QWidget::showEvent(event);
@@ -148,12 +144,9 @@ std::exception_ptr TForm::runCloseHandler()
 {
     m_closingBounds = m_placer->outerBounds();
     TCloseAction action = TCloseAction::Hide;
-    {
-        const QScopedValueRollback keeping(m_keepingHandlerError, true);
-        Q_EMIT OnClose(this, action);
-    }
+    std::exception_ptr error = keepingHandlerError([&] { Q_EMIT OnClose(this, action); });
     m_closingBounds.reset();
-    return takeHandlerError();
+    return error;
 }
 
 void TForm::closeEvent(QCloseEvent *event)

@@ -76,8 +76,8 @@ protected:
     void dispatch(Work &&work) noexcept
     {
         std::exception_ptr error = attempt(std::forward<Work>(work));
-        if (m_keepingHandlerError)
-            m_handlerError = std::move(error);
+        if (m_handlerError)
+            *m_handlerError = std::move(error);
         else
             reportError(error);
     }
@@ -93,7 +93,9 @@ private:
     // Runs the close handler and hands back what it raised, if anything: the close is then
     // refused, and the caller reports it.
     std::exception_ptr runCloseHandler();
-    std::exception_ptr takeHandlerError() noexcept { return std::exchange(m_handlerError, nullptr); }
+    // Emits the show or the close signal and hands back what its handler raised.
+    template <typename Emit>
+    std::exception_ptr keepingHandlerError(Emit &&emitSignal);
     // The question asked of the window manager about the frame before the form existed.
     void takeFrameQuestion(std::unique_ptr<X11::FrameQuestion> question);
 
@@ -111,10 +113,9 @@ private:
     std::unique_ptr<Placer> m_placer;
     // Read once as a close begins, for its handler.
     std::optional<QRect> m_closingBounds;
-    // While the show or the close handler runs: what it raises is kept, not reported.
-    bool m_keepingHandlerError = false;
-    // What the show or the close handler raised.
-    std::exception_ptr m_handlerError;
+    // While the show or the close handler runs: what it raised, kept to be reported once it
+    // has returned.
+    std::optional<std::exception_ptr> m_handlerError;
 };
 
 } // namespace Platform

@@ -10,6 +10,9 @@
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <utility>
+
+#include "assistivecalls.h"
 
 namespace Platform {
 
@@ -58,9 +61,10 @@ TListBox::TListBox(QWidget *parent)
 {
     setItemDelegate(m_delegate);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    // What an assistive technology asks of the list arrives as calls to the accessibility
-    // bridge's D-Bus object, which only the application's event filters see.
-    QCoreApplication::instance()->installEventFilter(this);
+    // A screen reader or switch access choosing an entry chooses it for the user.
+    auto *calls = AssistiveCalls::of(QCoreApplication::instance());
+    connect(calls, &AssistiveCalls::aboutToDeliver, this, &TListBox::beginAssistiveCall);
+    connect(calls, &AssistiveCalls::delivered, this, &TListBox::endAssistiveCall);
 }
 
 TListBox::~TListBox() = default;
@@ -119,7 +123,7 @@ void TListBox::settle(int selectedBefore)
 void TListBox::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
 {
     QListWidget::selectionChanged(selected, deselected);
-    if (m_userInput && ItemIndex() >= 0)
+    if ((m_userInput || m_selectedBeforeCall) && ItemIndex() >= 0)
         Q_EMIT OnClick(this);
 }
 
@@ -154,14 +158,20 @@ bool TListBox::viewportEvent(QEvent *event)
     return asUser([&] { return QListWidget::viewportEvent(event); });
 }
 
-bool TListBox::eventFilter(QObject *watched, QEvent *event)
+void TListBox::beginAssistiveCall()
 {
-    if (!m_userInput && event->type() == QEvent::MetaCall && watched->inherits("QDBusVirtualObject")) {
-        // A screen reader or switch access choosing an entry chooses it for the user.
-        asUser([&] { return QCoreApplication::sendEvent(watched, event); });
-        return true;
-    }
-    return QListWidget::eventFilter(watched, event);
+    // A call that comes while the user's own input is being delivered (to answer the click
+    // handler's error box) is part of that input.
+    if (m_userInput)
+        return;
+    m_selectedBeforeCall = ItemIndex();
+}
+
+void TListBox::endAssistiveCall()
+{
+    if (!m_selectedBeforeCall)
+        return;
+    settle(*std::exchange(m_selectedBeforeCall, std::nullopt));
 }
 
 } // namespace Platform

@@ -6,6 +6,8 @@
 
 #include <QListWidget>
 
+#include <optional>
+
 namespace Platform {
 
 // The list box: single selection, and OnClick whenever the user changes the selection,
@@ -32,7 +34,6 @@ Q_SIGNALS:
 
 protected:
     bool event(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
     // The mouse reaches the list through its viewport.
     bool viewportEvent(QEvent *event) override;
     void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
@@ -41,10 +42,15 @@ private:
     template <typename Delivery>
     bool asUser(Delivery &&delivery);
     void settle(int selectedBefore);
+    void beginAssistiveCall();
+    void endAssistiveCall();
     void paintFocusFrame();
 
-    // True while the user's input is being delivered: only a change made then is a click.
+    // Only a change made while the user's input is being delivered is a click: true while
+    // the user's events are delivered, and while an assistive technology's call is, the
+    // entry selected before that call.
     bool m_userInput = false;
+    std::optional<int> m_selectedBeforeCall;
     class ItemDelegate;
     ItemDelegate *m_delegate;
 };

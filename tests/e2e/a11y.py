@@ -16,9 +16,7 @@ id when the session closes.
 libatspi binds a process to one accessibility bus for its lifetime, so a process holds
 one such session: one test class per process, as CTest runs them."""
 
-import ctypes
 import os
-import select
 import subprocess
 import unittest
 import warnings
@@ -29,6 +27,8 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, Gio, GLib  # noqa: E402
 
 import harness  # noqa: E402
+import processes  # noqa: E402
+import sessionbus  # noqa: E402
 
 BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 REGISTRY = "org.a11y.atspi.Registry"
@@ -38,7 +38,6 @@ CALL_TIMEOUT_MS = 5000
 START_TIMEOUT = 10.0
 # How long a state the tests ask for (the focus, say) may take to show.
 FOCUS_TIMEOUT = 5.0
-PR_SET_CHILD_SUBREAPER = 36
 
 # The accessibility bus this process reads, once it reads one.
 _bound_to = None
@@ -48,9 +47,9 @@ class Session(harness.Session):
     def __init__(self, wm="openbox", **kwargs):
         global _bound_to
         if _bound_to is not None:
-            raise harness.Error("this process already reads another accessibility bus; "
-                                "run each test class in a process of its own")
-        _become_subreaper()
+            raise processes.Error("this process already reads another accessibility bus; "
+                                  "run each test class in a process of its own")
+        processes.become_subreaper()
         self._stack = []
         self._registry = None
         self._a11y_daemon = None
@@ -70,15 +69,9 @@ class Session(harness.Session):
         os.environ["DBUS_SESSION_BUS_ADDRESS"] = self.env["DBUS_SESSION_BUS_ADDRESS"]
 
     def _start_stack(self):
-        bus_path = os.path.join(self.env["XDG_RUNTIME_DIR"], "bus")
-        daemon = self.spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1",
-                             f"--address=unix:path={bus_path}"],
-                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        # At the address that the session's environment names from the start.
+        daemon, address = sessionbus.start(self, "bus")
         self._stack.append(daemon)
-        address = _read_line(daemon.stdout, START_TIMEOUT)
-        daemon.stdout.close()
-        if not address:
-            raise harness.Error("the session bus did not start")
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
         self._session_bus = _connect(address)
 
@@ -91,17 +84,17 @@ class Session(harness.Session):
 
         def launched():
             if launcher.poll() is not None:
-                raise harness.Error(f"{BUS_LAUNCHER} ended with {launcher.returncode}")
+                raise processes.Error(f"{BUS_LAUNCHER} ended with {launcher.returncode}")
             return _call(self._session_bus, *DBUS, "NameHasOwner", ("s", A11Y_BUS[0]), "(b)")[0]
-        harness.wait_for(launched, START_TIMEOUT, "the accessibility bus launcher")
+        processes.wait_for(launched, START_TIMEOUT, "the accessibility bus launcher")
         self.a11y_address = _call(self._session_bus, *A11Y_BUS, "org.a11y.Bus", "GetAddress", None, "(s)")[0]
         self._a11y_bus = _connect(self.a11y_address)
-        self._a11y_daemon = harness.track(self._peer_pid(self._a11y_bus, DBUS[0]))
+        self._a11y_daemon = processes.track(self._peer_pid(self._a11y_bus, DBUS[0]))
 
         self.set_enabled(True)
         # The registry, as the accessibility bus starts it for the first screen reader.
         _call(self._a11y_bus, *DBUS, "StartServiceByName", ("su", REGISTRY, 0), "(u)")
-        self._registry = harness.track(self._peer_pid(self._a11y_bus, REGISTRY))
+        self._registry = processes.track(self._peer_pid(self._a11y_bus, REGISTRY))
 
     # -- the desktop's switch -----------------------------------------------
 
@@ -121,7 +114,7 @@ class Session(harness.Session):
         def found():
             pump()
             if proc.poll() is not None:
-                raise harness.Error(f"process {proc.pid} ended with {proc.returncode}")
+                raise processes.Error(f"process {proc.pid} ended with {proc.returncode}")
             desktop = Atspi.get_desktop(0)
             for app in children(desktop):
                 try:
@@ -132,7 +125,7 @@ class Session(harness.Session):
                 except GLib.Error:
                     continue
             return None
-        return harness.wait_for(found, timeout, f"process {proc.pid} in the accessible tree", interval=0.05)
+        return processes.wait_for(found, timeout, f"process {proc.pid} in the accessible tree", interval=0.05)
 
     # -- life cycle ---------------------------------------------------------
 
@@ -144,7 +137,7 @@ class Session(harness.Session):
                 # The registry; the accessibility bus, whose end ends the launcher; the
                 # launcher and the session bus.
                 for tracked in (self._registry, self._a11y_daemon):
-                    harness.end(tracked)
+                    processes.end(tracked)
                 self._registry = self._a11y_daemon = None
                 for proc in reversed(self._stack):
                     self.end(proc)
@@ -156,14 +149,14 @@ class Session(harness.Session):
     def _end_clients(self):
         """Ends what started after the stack, the programs first, then whatever the buses
         or our processes started besides, and closes this process's connections."""
-        ours = {p.pid for p in self.processes}
-        strays = [harness.track(pid) for pid in self._strays(ours)]
-        later = self.processes[self.processes.index(self._stack[0]):] if self._stack else []
+        ours = {p.pid for p in self.processes.started}
+        strays = [processes.track(pid) for pid in self._strays(ours)]
+        later = self.processes.started[self.processes.started.index(self._stack[0]):] if self._stack else []
         for proc in reversed(later):
             if proc not in self._stack:
                 self.end(proc)
         for tracked in strays:
-            harness.end(tracked)
+            processes.end(tracked)
         if _bound_to is not None and _bound_to == self.a11y_address:
             Atspi.exit()
         for bus in (self._a11y_bus, self._session_bus):
@@ -191,7 +184,7 @@ class Session(harness.Session):
                         pids.add(self._peer_pid(bus, name))
                     except GLib.Error:
                         pass
-        pids |= _descendants(ours)
+        pids |= processes.descendants(ours)
         known = ours | {t.pid for t in (self._registry, self._a11y_daemon) if t} | {os.getpid()}
         return sorted(pids - known)
 
@@ -251,7 +244,7 @@ def pump():
 
 
 def wait_for(predicate, timeout, what):
-    """harness.wait_for over a changing tree: an object that went while it was being read
+    """processes.wait_for over a changing tree: an object that went while it was being read
     counts as a reading not yet true."""
     def reading():
         pump()
@@ -259,7 +252,7 @@ def wait_for(predicate, timeout, what):
             return predicate()
         except GLib.Error:
             return None
-    return harness.wait_for(reading, timeout, what, interval=0.02)
+    return processes.wait_for(reading, timeout, what, interval=0.02)
 
 
 def children(accessible):
@@ -299,8 +292,8 @@ def actions(accessible):
 def do_action(accessible, name):
     names = [n for n, _ in actions(accessible)]
     if name not in names:
-        raise harness.Error(f"{accessible.get_role_name()} {accessible.get_name()!r} has no action "
-                            f"{name!r}, only {names}")
+        raise processes.Error(f"{accessible.get_role_name()} {accessible.get_name()!r} has no action "
+                              f"{name!r}, only {names}")
     Atspi.Action.do_action(accessible, names.index(name))
 
 
@@ -310,7 +303,7 @@ def text(accessible):
 
 def set_text(accessible, value):
     if not Atspi.EditableText.set_text_contents(accessible, value):
-        raise harness.Error(f"could not set the text of {accessible.get_name()!r}")
+        raise processes.Error(f"could not set the text of {accessible.get_name()!r}")
 
 
 def states(accessible):
@@ -341,12 +334,7 @@ def listing(root, depth=0):
     return "\n".join(lines)
 
 
-# -- buses and processes ------------------------------------------------------
-
-def _read_line(stream, timeout):
-    ready, _, _ = select.select([stream], [], [], timeout)
-    return stream.readline().decode().strip() if ready else ""
-
+# -- buses --------------------------------------------------------------------
 
 def _connect(address):
     flags = Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION
@@ -359,31 +347,3 @@ def _call(bus, destination, path, interface, method, args, reply_type):
                           GLib.VariantType(reply_type) if reply_type else None,
                           Gio.DBusCallFlags.NONE, CALL_TIMEOUT_MS, None)
     return reply.unpack() if reply is not None else ()
-
-
-def _become_subreaper():
-    """A bus starts its services in a double fork; as a subreaper, this process inherits
-    them, so that it can reap them after it ended them."""
-    libc = ctypes.CDLL(None, use_errno=True)
-    if libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
-        raise OSError(ctypes.get_errno(), "prctl(PR_SET_CHILD_SUBREAPER)")
-
-
-def _descendants(roots):
-    parents = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as f:
-                stat = f.read()
-        except OSError:
-            continue
-        # The command may hold blanks and parentheses; the fields after its last ")" do not.
-        parents[int(entry)] = int(stat.rsplit(")", 1)[1].split()[1])
-    found = set()
-    frontier = set(roots)
-    while frontier:
-        frontier = {pid for pid, parent in parents.items() if parent in frontier} - found
-        found |= frontier
-    return found

@@ -18,6 +18,10 @@ import shutil
 import subprocess
 
 import harness
+import processes
+import sessionbus
+import windowmanagers
+import xserver
 
 WAYLAND_SOCKET = "wayland-0"
 # How each compositor is started: headless, on one output of the session's screen size,
@@ -53,17 +57,10 @@ def _argv(pid):
         return []
 
 
-def _descendants(pid):
-    found = []
-    for child in harness.children(pid):
-        found += [child] + _descendants(child)
-    return found
-
-
 class Session(harness.Session):
     """wm: a name in COMPOSITORS."""
 
-    def __init__(self, wm, screen=harness.SCREEN, dpi=96):
+    def __init__(self, wm, screen=xserver.SCREEN, dpi=96):
         self._compositor = None
         self._bus = None
         self._log = None
@@ -84,12 +81,14 @@ class Session(harness.Session):
 
     def close(self):
         # Found while the compositor runs: once it has gone, what it started is no child of it.
-        started = [] if self._compositor is None else list(map(harness.track, _descendants(self._compositor.pid)))
+        started = []
+        if self._compositor is not None:
+            started = [processes.track(pid) for pid in processes.descendants({self._compositor.pid})]
         try:
             super().close()
         finally:
             for process in started:
-                harness.end(process)
+                processes.end(process)
 
     def request_close(self, window):
         with self._inside():
@@ -126,21 +125,19 @@ class Session(harness.Session):
         finally:
             os.close(own)
 
-    def _start_xvfb(self, screen, dpi):
+    def _start_display_server(self, screen, dpi):
+        """Starts the compositor, and returns the display of its XWayland."""
         width, height, _ = screen.split("x")
         env = {
             "PATH": self.env["PATH"],
             "HOME": self.home,
-            "XDG_RUNTIME_DIR": self._runtime,
+            "XDG_RUNTIME_DIR": self.runtime,
             "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
             "LANG": "C.UTF-8",
             "LC_ALL": "C.UTF-8",
         }
-        # A bus of the session's own, as harness.start_wm starts for a window manager.
-        bus = os.path.join(self._runtime, "compositor-bus")
-        self.spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--address=unix:path={bus}"], env=env)
-        harness.wait_for(lambda: os.path.exists(bus), harness.WM_TIMEOUT, f"the bus of {self.wm}")
-        self._bus = env["DBUS_SESSION_BUS_ADDRESS"] = f"unix:path={bus}"
+        _, self._bus = sessionbus.start(self, "compositor-bus", env=env)
+        env["DBUS_SESSION_BUS_ADDRESS"] = self._bus
 
         argv = [a.format(width=width, height=height) for a in COMPOSITORS[self.wm]]
         argv[0] = self._executable(argv[0])
@@ -150,14 +147,14 @@ class Session(harness.Session):
 
         def xwayland():
             """The compositor's Xwayland command line, once it runs."""
-            return next((cmdline for cmdline in map(_argv, harness.children(proc.pid))
+            return next((cmdline for cmdline in map(_argv, processes.children(proc.pid))
                          if cmdline and os.path.basename(cmdline[0]) == "Xwayland"), None)
 
         def display():
             """The X display: Xwayland's, or where the compositor starts Xwayland only for
             its first client (kwin 6), the lowest socket it listens on for it."""
             if proc.poll() is not None:
-                raise harness.Error(f"{self.wm} ended with {proc.returncode}: {self.log()[-_LOG_TAIL:]}")
+                raise processes.Error(f"{self.wm} ended with {proc.returncode}: {self.log()[-_LOG_TAIL:]}")
             server = xwayland()
             if server:
                 return next(a for a in server[1:] if a.startswith(":"))
@@ -172,7 +169,7 @@ class Session(harness.Session):
                 return None
             numbers = sorted(int(name[1:]) for name in sockets if re.fullmatch(r"X\d+", name))
             return f":{numbers[0]}" if numbers else None
-        shown = harness.wait_for(display, harness.WM_TIMEOUT, f"the X display of {self.wm}")
+        shown = processes.wait_for(display, windowmanagers.WM_TIMEOUT, f"the X display of {self.wm}")
         self._compositor = proc
 
         # The harness's own connections carry no cookie: let this user's local clients in,
@@ -187,22 +184,22 @@ class Session(harness.Session):
             xhost = self.spawn(["xhost", f"+si:localuser:{user}"], env=access,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             try:
-                return xhost.wait(harness.WM_TIMEOUT) == 0
+                return xhost.wait(windowmanagers.WM_TIMEOUT) == 0
             finally:
                 self.end(xhost)
-        harness.wait_for(let_in, harness.WM_TIMEOUT, f"the Xwayland of {self.wm} to let {user} in")
+        processes.wait_for(let_in, windowmanagers.WM_TIMEOUT, f"the Xwayland of {self.wm} to let {user} in")
         return shown
 
     def _start_wm(self, wm):
         with self._inside():
-            harness.start_wm(self, wm, self._compositor)
+            windowmanagers.start(self, wm, self._compositor)
 
     def _executable(self, program):
         """The program, or where it carries file capabilities, which exec refuses in a
         container, a copy without them."""
         path = shutil.which(program)
         if path is None:
-            raise harness.Error(f"{program} is not installed")
+            raise processes.Error(f"{program} is not installed")
         try:
             os.getxattr(path, _CAPABILITY)
         except OSError:

@@ -8,7 +8,7 @@ the accessibility stack, its list read and chosen from through AT-SPI."""
 import unittest
 
 import a11y
-import harness
+import processes
 from a11y import Atspi
 from programs import huepicker
 
@@ -29,7 +29,7 @@ class Huepicker(a11y.ProgramTest):
         # The focus arrives once the window manager has activated the window.
         try:
             a11y.wait_for(lambda: Atspi.StateType.FOCUSED in a11y.states(listbox), WAIT, "the focus")
-        except harness.Error:
+        except processes.Error:
             pass
         return {
             "list focused": Atspi.StateType.FOCUSED in a11y.states(listbox),

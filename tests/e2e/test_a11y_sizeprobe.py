@@ -9,7 +9,7 @@ import os
 import unittest
 
 import a11y
-import harness
+import processes
 from a11y import Atspi
 from programs import sizeprobe
 
@@ -44,7 +44,7 @@ class Sizeprobe(a11y.ProgramTest):
         try:
             a11y.wait_for(lambda: any(Atspi.StateType.FOCUSED in a11y.states(c) for c in controls),
                           WAIT, "the focus")
-        except harness.Error:
+        except processes.Error:
             pass
         return [(a11y.text(c) if "Text" in a11y.interfaces(c) else None, a11y.states(c)) for c in controls]
 

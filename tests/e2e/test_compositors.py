@@ -19,7 +19,9 @@ import unittest
 
 import compositor
 import harness
+import processes
 import test_frames
+import windowmanagers
 from programs import placekeeper
 
 # Pairs of runs, the two of a pair in turns. Single runs spread from 0 to 60 ms and more,
@@ -159,7 +161,7 @@ class ShownOutOfPlace(Runs):
         else:
             ids = {m[3] for m in lines if m[1] == "added"}
             if len(ids) > 1:
-                raise harness.Error(f"kwin took on {len(ids)} windows in one start: {sorted(ids)}")
+                raise processes.Error(f"kwin took on {len(ids)} windows in one start: {sorted(ids)}")
         events = [(m[1], int(m[2]), tuple(float(v) for v in m.groups()[3:])) for m in lines if m[3] in ids]
         return events if events and events[-1][0] == "removed" else None
 
@@ -167,14 +169,14 @@ class ShownOutOfPlace(Runs):
         start = len(self.session.log())
         figures = self.mapclock(argv)
         window = figures["window"]
-        events = harness.wait_for(lambda: self.events(start, window), harness.WM_TIMEOUT,
-                                  f"kwin to let window {window} go")
+        events = processes.wait_for(lambda: self.events(start, window), windowmanagers.WM_TIMEOUT,
+                                    f"kwin to let window {window} go")
         return as_shown(self.x_side(figures), events)
 
     def test_placekeeper_shown_out_of_place_in_no_run(self):
         self.session.run_kwin_script(KWIN_SHOWN_SCRIPT)
-        harness.wait_for(lambda: KWIN_SHOWN_STARTED in self.session.log(), harness.WM_TIMEOUT,
-                         f"{KWIN_SHOWN_SCRIPT} to start")
+        processes.wait_for(lambda: KWIN_SHOWN_STARTED in self.session.log(), windowmanagers.WM_TIMEOUT,
+                           f"{KWIN_SHOWN_SCRIPT} to start")
         ours, theirs = self.in_turns(SHOWN_RUNS, self.shown)
         _, x_side = x_side_figures([run.x_side for run in ours], [run.x_side for run in theirs])
         figures = (f"{self.wm}: shown by kwin, placekeeper {shown_figures(ours)}; plain client "

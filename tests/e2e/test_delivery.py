@@ -18,7 +18,9 @@ import unittest
 import xml.etree.ElementTree as ElementTree
 
 import harness
-from programs import ICON_SIZES
+import processes
+import xquery
+from programs import DELIVERED, ICON_SIZES
 
 SVG_NAMESPACE = "{http://www.w3.org/2000/svg}"
 # A PNG's signature, then its first chunk's length and type (IHDR), then its width and height.
@@ -55,28 +57,18 @@ STANDING_APPSTREAM = {"W": {"url-homepage-missing"},
 APPSTREAM_MESSAGE = re.compile(r"^\s*([EWIP]): (\S+):(\S+): (.+?)\s*$", re.MULTILINE)
 
 
-def manifest():
-    """[(program, window title, AppStream id)] of every delivered program, as the build
-    lists them."""
-    path = os.environ.get("DELIVERY_MANIFEST")
-    if not path:
-        raise harness.Error("set DELIVERY_MANIFEST to the build's delivery.json")
-    with open(path, encoding="utf-8") as f:
-        return [(p["name"], p["title"], p["appstream_id"]) for p in json.load(f)["programs"]]
-
-
 def tool(name):
     path = os.environ.get(name)
     if not path:
-        raise harness.Error(f"set {name}")
+        raise processes.Error(f"set {name}")
     return path
 
 
 def run(*argv, cwd=None):
     proc = subprocess.run(argv, cwd=cwd, stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
     if proc.returncode != 0:
-        raise harness.Error(f"{argv} failed ({proc.returncode}):\n{proc.stdout.decode(errors='replace')}"
-                            f"{proc.stderr.decode(errors='replace')}")
+        raise processes.Error(f"{argv} failed ({proc.returncode}):\n{proc.stdout.decode(errors='replace')}"
+                              f"{proc.stderr.decode(errors='replace')}")
     return proc.stdout.decode(errors="replace")
 
 
@@ -103,7 +95,7 @@ def shlibs_package(library, soversion):
                 words = line.split()
                 if words[:2] == [library, soversion] and len(words) > 2:
                     return words[2]
-    raise harness.Error(f"no installed shlibs file names {library} {soversion}")
+    raise processes.Error(f"no installed shlibs file names {library} {soversion}")
 
 
 def owner(path):
@@ -111,7 +103,7 @@ def owner(path):
     out = run("dpkg-query", "-S", f"*/{path}")
     packages = {line.split(":")[0] for line in out.splitlines() if not line.startswith(("diversion", "local"))}
     if len(packages) != 1:
-        raise harness.Error(f"{path} is in {packages}, not one package")
+        raise processes.Error(f"{path} is in {packages}, not one package")
     (package,) = packages
     return package, run("dpkg-query", "-W", "-f", "${Version}", package)
 
@@ -124,7 +116,7 @@ def relations(field):
         for alternative in group.split("|"):
             match = re.fullmatch(r"\s*([^\s(]+)\s*(?:\(\s*(<<|<=|=|>=|>>)\s*([^\s)]+)\s*\))?\s*", alternative)
             if not match:
-                raise harness.Error(f"no relation: {alternative!r}")
+                raise processes.Error(f"no relation: {alternative!r}")
             alternatives.append(match.groups())
         groups.append(alternatives)
     return groups
@@ -278,14 +270,14 @@ class Checks:
                     self.assertIn("Map State: IsViewable", session.info(window))
                     # The theme's icon, at the sizes of the build tree's compiled-in one.
                     icon_sizes = lambda: {w for w, _ in session.window_icons(window)}
-                    harness.wait_for(icon_sizes, harness.WINDOW_TIMEOUT, f"the icon of {program}")
+                    processes.wait_for(icon_sizes, xquery.WINDOW_TIMEOUT, f"the icon of {program}")
                     self.assertEqual(icon_sizes(), ICON_SIZES)
                     session.end(proc)
 
 
 class Install(Checks, unittest.TestCase):
     def test_staging_directory_holds_programs_entries_and_icons(self):
-        programs = manifest()
+        programs = DELIVERED
         with tempfile.TemporaryDirectory(prefix="stage-") as stage:
             prefix = os.path.join(stage, "usr")
             run(tool("CMAKE_COMMAND"), "--install", tool("BUILD_DIR"), "--prefix", prefix)
@@ -296,14 +288,14 @@ class Install(Checks, unittest.TestCase):
 class Package(Checks, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.programs = manifest()
+        cls.programs = DELIVERED
         cls.out = tempfile.TemporaryDirectory(prefix="package-")
         build = tool("BUILD_DIR")
         run(tool("CPACK_COMMAND"), "-G", "DEB", "--config", os.path.join(build, "CPackConfig.cmake"),
             "-B", cls.out.name, cwd=build)
         debs = [name for name in os.listdir(cls.out.name) if name.endswith(".deb")]
         if len(debs) != 1:
-            raise harness.Error(f"cpack made {debs}, not one package")
+            raise processes.Error(f"cpack made {debs}, not one package")
         cls.deb = os.path.join(cls.out.name, debs[0])
 
     @classmethod

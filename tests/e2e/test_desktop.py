@@ -13,11 +13,13 @@ import unittest
 
 import a11y
 import harness
+import processes
+import xquery
 from a11y import Atspi
-from programs import ICON_SIZES, placekeeper, sizeprobe
+from programs import ICON_SIZES, huepicker, placekeeper, sizeprobe
 
 ICONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data", "icons")
-PROGRAMS = {"sizeprobe": sizeprobe.CAPTION, "huepicker": "Form1", "placekeeper": placekeeper.CAPTION}
+PROGRAMS = {"sizeprobe": sizeprobe.CAPTION, "huepicker": huepicker.CAPTION, "placekeeper": placekeeper.CAPTION}
 # The compiled-in icon is drawn by librsvg in the build, as the test draws it; a theme's SVG
 # Qt draws with its own renderer: the same picture then differs by up to 6 levels of 255 on
 # average (at 16 pixels), another program's by 55 or more.
@@ -72,8 +74,8 @@ class Icon(unittest.TestCase):
             return icons if icons and all(difference(pixels, pictures[width]) < SAME_IMAGE
                                           for (width, _), pixels in icons.items()) else None
         try:
-            icons = harness.wait_for(drawn, harness.WINDOW_TIMEOUT, f"the icon of {program}")
-        except harness.Error:
+            icons = processes.wait_for(drawn, xquery.WINDOW_TIMEOUT, f"the icon of {program}")
+        except processes.Error:
             icons = session.window_icons(window)
         files = mapped_files(proc.pid)
         session.end(proc)
@@ -157,8 +159,8 @@ class FieldMenu(a11y.ProgramTest):
         try:
             windows = set(self.session.windows(pid=self.proc.pid))
             self.session.click(self.window, *sizeprobe.EDIT1, button=3)
-            menu = harness.wait_for(lambda: set(self.session.windows(pid=self.proc.pid)) - windows,
-                                    harness.WINDOW_TIMEOUT, "the field's context menu")
+            menu = processes.wait_for(lambda: set(self.session.windows(pid=self.proc.pid)) - windows,
+                                      xquery.WINDOW_TIMEOUT, "the field's context menu")
             self.session.key("Down")
             a11y.wait_for(lambda: focused, a11y.FOCUS_TIMEOUT, "an entry of the menu to take the focus")
             entries = [child.get_name() for child in a11y.children(focused[0].get_parent())
@@ -177,9 +179,9 @@ class FieldMenu(a11y.ProgramTest):
 
 # Roles by value: their names are at-spi's wording, which changes ("push button" became
 # "button" in 2.56).
-OWN_TEXTS = ("Form1", [(Atspi.Role.LABEL, "Имя искомого файла"), (Atspi.Role.LABEL, "Размер:"),
-                       (Atspi.Role.TEXT, "Имя искомого файла"), (Atspi.Role.TEXT, "Размер:"),
-                       (Atspi.Role.PUSH_BUTTON, "Найти")])
+OWN_TEXTS = (sizeprobe.CAPTION, [(Atspi.Role.LABEL, "Имя искомого файла"), (Atspi.Role.LABEL, "Размер:"),
+                                   (Atspi.Role.TEXT, "Имя искомого файла"), (Atspi.Role.TEXT, "Размер:"),
+                                   (Atspi.Role.PUSH_BUTTON, "Найти")])
 
 
 class EnglishMenu(FieldMenu):

@@ -14,6 +14,8 @@ import tempfile
 import unittest
 
 import harness
+import processes
+import xserver
 from programs import huepicker, placekeeper, sizeprobe
 
 SETTLE_TIMEOUT = 10.0
@@ -61,8 +63,8 @@ class FrameChecks:
             return outer == tuple(expected) and (not self.frame_window_is_outer
                                                  or self.session.frame_outer(window) == outer)
         try:
-            harness.wait_for(there, SETTLE_TIMEOUT, f"outer frame {expected}")
-        except harness.Error:
+            processes.wait_for(there, SETTLE_TIMEOUT, f"outer frame {expected}")
+        except processes.Error:
             pass
         outer = self.session.outer(window)
         self.assertEqual(outer, tuple(expected))
@@ -76,7 +78,7 @@ class FrameChecks:
         self.assertEqual(self.session.wait_exit(proc), 0)
         proc.captured_stderr.seek(0)
         errors = proc.captured_stderr.read().decode(errors="replace")
-        for marker in harness.X_ERROR_MARKERS:
+        for marker in xserver.X_ERROR_MARKERS:
             self.assertNotIn(marker, errors)
 
     def run_placekeeper(self, cwd, expected, extra_env=None):
@@ -147,7 +149,7 @@ class FrameTest(FrameChecks, unittest.TestCase):
         def own_class():
             out = self.session.run("xdotool", "search", "--classname", "^placekeeper$", check=False).decode()
             return [int(w) for w in out.split() if int(w) != leader] == [window]
-        harness.wait_for(own_class, SETTLE_TIMEOUT, "only the window of placekeeper's class")
+        processes.wait_for(own_class, SETTLE_TIMEOUT, "only the window of placekeeper's class")
         self.assertEqual(self.session.windows(pid=proc.pid), [window])
         self.close(proc, window)
 

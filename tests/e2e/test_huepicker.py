@@ -9,6 +9,9 @@ import os
 import unittest
 
 import harness
+import processes
+import xquery
+import xserver
 from programs import huepicker
 
 DESIGNED_FRAME = huepicker.FRAME
@@ -24,8 +27,7 @@ ROWS_IN_VIEW = 9
 BOTTOM_TOP_ROW = len(ENTRIES) - ROWS_IN_VIEW
 EDIT1 = huepicker.EDIT1
 WHEEL_UP, WHEEL_DOWN = 4, 5
-# The whole list in the client area, frame and scroll bar included, in designed pixels.
-LIST = (8, 8, 241, 129)
+LIST = huepicker.LIST
 
 
 def artifact(name):
@@ -201,7 +203,7 @@ class Focus(unittest.TestCase):
 
     def check(self, scale):
         # The designed position, scaled, must lie on the screen.
-        screen = harness.SCREEN if scale < 2 else "2400x1600x24"
+        screen = xserver.SCREEN if scale < 2 else "2400x1600x24"
         with harness.Session(wm="openbox", screen=screen) as session:
             self.session, self.scale = session, scale
             x, y, w, h = LIST
@@ -260,8 +262,8 @@ class Focus(unittest.TestCase):
             looks.append(self.look(name))
             return looks[-1] == looks[-2] and wanted(looks[-1])
         try:
-            harness.wait_for(taken, harness.WINDOW_TIMEOUT, f"{what} ({name})", interval=0.05)
-        except harness.Error as error:
+            processes.wait_for(taken, xquery.WINDOW_TIMEOUT, f"{what} ({name})", interval=0.05)
+        except processes.Error as error:
             self.fail(str(error))
         return looks[-1]
 

@@ -18,11 +18,12 @@ import time
 import unittest
 
 import harness
+import processes
 import xorg
 from programs import placekeeper
 from test_frames import SETTLE_TIMEOUT, FrameChecks, record
 
-# Outer bounds in the window system's pixels, on the monitors of xorg.MONITORS.
+# Outer bounds in the window system's pixels, on the monitors of xserver.MONITORS.
 RECORDS = {
     "on the first monitor": placekeeper.FRAME,
     "on the second monitor": (1900, 300, 316, 243),
@@ -117,7 +118,7 @@ class TwoMonitorChecks(FrameChecks):
         the record, every start."""
         try:
             mapclock = harness.program("mapclock")
-        except harness.Error as error:
+        except processes.Error as error:
             self.skipTest(f"mapclock is built with the benchmarks: {error}")
         for name, start in itertools.product(FIRST_LOOK_RECORDS, range(FIRST_LOOK_STARTS)):
             bounds = RECORDS[name]
@@ -178,8 +179,8 @@ class TwoMonitorChecks(FrameChecks):
             seen.append(self.session.outer(window))
             return seen[-1] == changed
         try:
-            harness.wait_for(there, SETTLE_TIMEOUT, f"outer frame {changed}", interval=OBSERVATION_INTERVAL)
-        except harness.Error:
+            processes.wait_for(there, SETTLE_TIMEOUT, f"outer frame {changed}", interval=OBSERVATION_INTERVAL)
+        except processes.Error:
             self.fail(f"the frame never came to {changed}; it was at {sorted(set(seen))}")
         start = time.monotonic()
         while (elapsed := time.monotonic() - start) < OBSERVATION_SECONDS:

@@ -15,6 +15,9 @@ import tempfile
 import unittest
 
 import harness
+import processes
+import xquery
+import xserver
 from programs import NOBODY, placekeeper
 
 CAPTION = placekeeper.CAPTION
@@ -22,10 +25,10 @@ BOX_TITLE = placekeeper.BOX_TITLE
 DESIGNED = placekeeper.FRAME
 DESIGNED_BYTES = placekeeper.FRAME_BYTES
 RECORD_SIZE = placekeeper.RECORD_SIZE
-SETTLE_TIMEOUT = harness.SETTLE_TIMEOUT
+SETTLE_TIMEOUT = xquery.SETTLE_TIMEOUT
 INT_MIN = -2 ** 31
 INT_MAX = 2 ** 31 - 1
-SCREEN = tuple(int(v) for v in harness.SCREEN.split("x")[:2])
+SCREEN = tuple(int(v) for v in xserver.SCREEN.split("x")[:2])
 # How much of a title bar a window keeps on a screen at the least.
 MINIMUM_VISIBLE_TITLE_WIDTH = 100
 
@@ -81,8 +84,8 @@ class PlacekeeperTest(unittest.TestCase):
 
     def release(self, holder):
         # flock(1) waits for its child, which holds the lock too; end the child first.
-        for child in harness.children(holder.pid):
-            harness.end(harness.track(child))
+        for child in processes.children(holder.pid):
+            processes.end(processes.track(child))
         self.session.end(holder)
         holder.stdout.close()
 
@@ -102,9 +105,9 @@ class PlacekeeperTest(unittest.TestCase):
         """The real outer frame: the client grown by the frame extents, and under a
         reparenting window manager the frame window itself."""
         try:
-            harness.wait_for(lambda: self.session.outer(window) == tuple(expected), SETTLE_TIMEOUT,
-                             f"outer frame {expected}")
-        except harness.Error:
+            processes.wait_for(lambda: self.session.outer(window) == tuple(expected), SETTLE_TIMEOUT,
+                               f"outer frame {expected}")
+        except processes.Error:
             pass
         outer = self.session.outer(window)
         self.assertEqual(outer, tuple(expected))
@@ -128,7 +131,7 @@ class PlacekeeperTest(unittest.TestCase):
         self.assertEqual(self.session.wait_exit(proc), 0)
         proc.captured_stderr.seek(0)
         errors = proc.captured_stderr.read().decode(errors="replace")
-        for marker in harness.X_ERROR_MARKERS:
+        for marker in xserver.X_ERROR_MARKERS:
             self.assertNotIn(marker, errors)
 
     def run_once(self, expected_outer, how="wmctrl", **start):
@@ -155,8 +158,8 @@ class PlacekeeperTest(unittest.TestCase):
         marker = "<no box text>"
         self.session.set_clipboard(marker)
         self.session.key("ctrl+c")
-        copied = harness.wait_for(lambda: (lambda t: t if t != marker else None)(self.session.clipboard()), 3.0,
-                                  "the box's text")
+        copied = processes.wait_for(lambda: (lambda t: t if t != marker else None)(self.session.clipboard()), 3.0,
+                                    "the box's text")
         lines = copied.splitlines()
         self.assertEqual(lines[1], BOX_TITLE)
         return box, lines[3]
@@ -220,7 +223,7 @@ class Openbox(PlacekeeperTest):
         proc = self.start()
         window = self.main_window(proc)
         self.session.run("wmctrl", "-ir", hex(window), "-b", "add,maximized_vert,maximized_horz")
-        harness.wait_for(lambda: "MAXIMIZED_HORZ" in self.session.wm_state(window), SETTLE_TIMEOUT, "maximised")
+        processes.wait_for(lambda: "MAXIMIZED_HORZ" in self.session.wm_state(window), SETTLE_TIMEOUT, "maximised")
         maximised = self.settled_outer(window)
         self.assertGreater(maximised[2], DESIGNED[2])
         self.close_by_wm(window)
@@ -242,7 +245,7 @@ class Openbox(PlacekeeperTest):
         window = self.main_window(proc)
         self.assert_outer(window, bounds)
         self.session.xdotool("windowminimize", window)
-        harness.wait_for(lambda: "HIDDEN" in self.session.wm_state(window), SETTLE_TIMEOUT, "minimised")
+        processes.wait_for(lambda: "HIDDEN" in self.session.wm_state(window), SETTLE_TIMEOUT, "minimised")
         self.close_by_wm(window)
         self.assert_exits(proc)
         self.assertEqual(self.stored(), record(bounds))

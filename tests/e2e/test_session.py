@@ -12,8 +12,10 @@ import select
 import unittest
 
 import harness
+import processes
 import programs
 import test_placekeeper
+import xquery
 import xsm
 from test_placekeeper import BOX_TITLE, CAPTION, DESIGNED, record
 
@@ -37,13 +39,13 @@ class Xsm(test_placekeeper.PlacekeeperTest):
         proc = self.start(extra_env={"SESSION_MANAGER": self.xsm.address()})
         window = self.main_window(proc)
         # Registered, and answered the save that xsm asks of a new client.
-        harness.wait_for(lambda: self.xsm.log().count("SAVE YOURSELF DONE") >= 2, LOGOUT_TIMEOUT,
-                         "the client's first save")
+        processes.wait_for(lambda: self.xsm.log().count("SAVE YOURSELF DONE") >= 2, LOGOUT_TIMEOUT,
+                           "the client's first save")
         return proc, window
 
     def moved(self, window, to=(220, 160)):
         self.session.xdotool("windowmove", window, *to)
-        harness.wait_for(lambda: self.session.outer(window)[:2] != DESIGNED[:2], harness.SETTLE_TIMEOUT, "the move")
+        processes.wait_for(lambda: self.session.outer(window)[:2] != DESIGNED[:2], xquery.SETTLE_TIMEOUT, "the move")
         return self.session.settled_outer(window)
 
     def test_refused_close_cancels_the_logout_and_the_session_goes_on(self):
@@ -69,8 +71,8 @@ class Xsm(test_placekeeper.PlacekeeperTest):
         os.rmdir(self.size_dat())
         completed = self.xsm.log().count("sent SAVE COMPLETE")
         self.xsm.checkpoint()
-        harness.wait_for(lambda: self.xsm.log().count("sent SAVE COMPLETE") > completed, LOGOUT_TIMEOUT,
-                         "the checkpoint")
+        processes.wait_for(lambda: self.xsm.log().count("sent SAVE COMPLETE") > completed, LOGOUT_TIMEOUT,
+                           "the checkpoint")
         self.assertEqual(self.stored(), record(outer))
         self.assertEqual(self.session.windows(BOX_TITLE, pid=proc.pid), [])
         self.assertIsNone(proc.poll())
@@ -113,15 +115,15 @@ class Xsm(test_placekeeper.PlacekeeperTest):
         test ends; it runs the restart command it registered."""
         window = self.session.wait_window(caption, timeout=LOGOUT_TIMEOUT)
         pid = int(self.session.xdotool("getwindowpid", window))
-        process = harness.track(pid)
+        process = processes.track(pid)
         self.assertIsNotNone(process)
-        self.addCleanup(harness.end, process)
+        self.addCleanup(processes.end, process)
         with open(f"/proc/{pid}/cmdline", "rb") as f:
             self.assertEqual(f.read().decode().split("\0")[:-1], restart)
         return window, process
 
     def assert_ends(self, process):
-        self.assertTrue(select.select([process.fd], [], [], harness.WINDOW_TIMEOUT)[0], "the program did not end")
+        self.assertTrue(select.select([process.fd], [], [], xquery.WINDOW_TIMEOUT)[0], "the program did not end")
 
     def test_logout_writes_the_record_and_the_next_login_restores_the_programs_in_their_folders(self):
         proc, window = self.start_client()

@@ -8,13 +8,13 @@ import os
 import unittest
 
 import harness
+import processes
+import xquery
 from programs import NOBODY, sizeprobe
 
 DESIGNED_FRAME = sizeprobe.FRAME
 EDIT1, EDIT2, BUTTON1 = sizeprobe.EDIT1, sizeprobe.EDIT2, sizeprobe.BUTTON1
-# Just inside a field's left border (both fields' left is 136), before its first character.
-EDIT1_START = (136 + 3, EDIT1[1])
-EDIT2_START = (136 + 3, EDIT2[1])
+EDIT1_START, EDIT2_START = sizeprobe.EDIT1_START, sizeprobe.EDIT2_START
 
 
 def make_fixture(root):
@@ -229,7 +229,7 @@ class Focus(unittest.TestCase):
         for point, typed in ((EDIT2_START, "Z"), (EDIT1_START, "Y")):
             s.activate(other)
             s.click(self.window, *point)
-            harness.wait_for(lambda: s.focused() == self.window, harness.WINDOW_TIMEOUT, "the click to activate")
+            processes.wait_for(lambda: s.focused() == self.window, xquery.WINDOW_TIMEOUT, "the click to activate")
             s.type(typed)
         self.assertEqual(self.fields(), ("YEdit1", "ZEdit2"))
 

@@ -14,6 +14,7 @@ import time
 import unittest
 
 import harness
+import processes
 from programs import placekeeper
 from test_frames import FrameChecks, record
 
@@ -53,9 +54,9 @@ class StateTest(FrameChecks, unittest.TestCase):
             f.write(record(bounds))
 
     def wait_states(self, window, states, present=True):
-        harness.wait_for(lambda: set(states) <= self.session.net_states(window) if present
-                         else not set(states) & self.session.net_states(window),
-                         STATE_TIMEOUT, f"{states} {'on' if present else 'off'}")
+        processes.wait_for(lambda: set(states) <= self.session.net_states(window) if present
+                           else not set(states) & self.session.net_states(window),
+                           STATE_TIMEOUT, f"{states} {'on' if present else 'off'}")
 
     def set_states(self, window, states):
         """As the user sets them, once the window has been there a moment; states the
@@ -72,9 +73,9 @@ class StateTest(FrameChecks, unittest.TestCase):
         proc, window = self.start(placekeeper, cwd)
         # Maximised, a record of the screen's size is at its bounds too.
         try:
-            harness.wait_for(lambda: not self.session.net_states(window) & OWN_STATES, STATE_TIMEOUT,
-                             "the normal state")
-        except harness.Error:
+            processes.wait_for(lambda: not self.session.net_states(window) & OWN_STATES, STATE_TIMEOUT,
+                               "the normal state")
+        except processes.Error:
             pass
         self.assert_opens_at(window, bounds)
         self.assertFalse(self.session.net_states(window) & OWN_STATES)
@@ -137,7 +138,7 @@ class StateTest(FrameChecks, unittest.TestCase):
             self.write(work, LEFT)
             proc, window = self.opens_normal_at(work, LEFT)
             session.end(session.wm_process)
-            harness.wait_for(lambda: not session.substructure_taken(), STATE_TIMEOUT, f"{self.wm} to go")
+            processes.wait_for(lambda: not session.substructure_taken(), STATE_TIMEOUT, f"{self.wm} to go")
             self.close(proc, window)
             self.assertEqual(self.stored(work), record(LEFT))
 

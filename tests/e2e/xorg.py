@@ -3,128 +3,19 @@
 # SPDX-License-Identifier: MIT
 
 """A private X session on Xorg's dummy driver, with monitors that are RandR outputs of
-their own: Qt makes a screen of each output, and none of Xvfb's RandR monitors."""
-
-import math
-import os
-import re
-import subprocess
+their own (xserver.start_xorg)."""
 
 import harness
-
-# Two monitors side by side, (x, y, width, height) in the window system's pixels.
-MONITORS = ((0, 0, 1600, 1000), (1600, 0, 1600, 1000))
-DEPTH = 24
-BYTES_PER_PIXEL = 4
-# The dummy driver's outputs are named after its own name and their index.
-OUTPUT = "DUMMY{}"
-# Timings no real monitor needs to meet: wide ranges, and a blanking that the server
-# does not take for CVT's reduced one, which it would refuse without the monitor's say.
-H_SYNC_RANGE = "5.0-1000.0"
-V_REFRESH_RANGE = "5.0-200.0"
-REFRESH_HZ = 60
-H_SYNC = (104, 272, 544)
-V_SYNC = (3, 9, 35)
-START_TIMEOUT = 30.0
-# "[  8807.696] (EE) ...", and not the legend that explains the marker.
-ERROR_LINE = re.compile(r"\[\s*[\d.]+\] \(EE\)")
-
-
-def modeline(width, height):
-    """A mode of the given size: name, clock in MHz and timings, as xorg.conf spells them."""
-    h_start, h_end, h_total = (width + offset for offset in H_SYNC)
-    v_start, v_end, v_total = (height + offset for offset in V_SYNC)
-    clock = h_total * v_total * REFRESH_HZ / 1e6
-    return (f'"{width}x{height}" {clock:.2f} {width} {h_start} {h_end} {h_total} '
-            f"{height} {v_start} {v_end} {v_total} -hsync +vsync")
-
-
-def config(monitors):
-    """xorg.conf for the dummy driver with one output per monitor, each enabled where it
-    lies, the first primary; no input devices beside the server's own XTEST ones."""
-    right = max(x + w for x, _, w, _ in monitors)
-    bottom = max(y + h for _, y, _, h in monitors)
-    # The driver allocates its frame buffer from the video memory it is told it has, in kB.
-    video_ram = math.ceil(right * bottom * BYTES_PER_PIXEL / 1024)
-    sizes = sorted({(w, h) for _, _, w, h in monitors})
-    lines = ['Section "ServerFlags"',
-             '    Option "AutoAddDevices" "false"',
-             '    Option "AutoEnableDevices" "false"',
-             '    Option "DontVTSwitch" "true"',
-             "EndSection",
-             'Section "Device"',
-             '    Identifier "dummy"',
-             '    Driver "dummy"',
-             f"    VideoRam {video_ram}"]
-    lines += [f'    Option "Monitor-{OUTPUT.format(i)}" "monitor{i}"' for i in range(len(monitors))]
-    lines.append("EndSection")
-    for i, (x, y, w, h) in enumerate(monitors):
-        lines += ['Section "Monitor"',
-                  f'    Identifier "monitor{i}"',
-                  f"    HorizSync {H_SYNC_RANGE}",
-                  f"    VertRefresh {V_REFRESH_RANGE}"]
-        lines += [f"    Modeline {modeline(*size)}" for size in sizes]
-        # Enabled although the driver calls every output but the first disconnected
-        # until a mode is set on it, which the enabling does.
-        lines += [f'    Option "PreferredMode" "{w}x{h}"',
-                  f'    Option "Position" "{x} {y}"',
-                  '    Option "Enable" "true"',
-                  f'    Option "Primary" "{"true" if i == 0 else "false"}"',
-                  "EndSection"]
-    lines += ['Section "Screen"',
-              '    Identifier "screen"',
-              '    Device "dummy"',
-              '    Monitor "monitor0"',
-              f"    DefaultDepth {DEPTH}",
-              '    SubSection "Display"',
-              f"        Depth {DEPTH}",
-              f"        Virtual {right} {bottom}",
-              "        Modes " + " ".join(f'"{w}x{h}"' for w, h in sizes),
-              "    EndSubSection",
-              "EndSection"]
-    return "\n".join(lines) + "\n"
+import xserver
 
 
 class Session(harness.Session):
     """A harness session whose server is Xorg with the dummy driver; `monitors` as in
-    MONITORS. The server is checked to show them before the window manager starts."""
+    xserver.MONITORS. The server is checked to show them before the window manager starts."""
 
-    def __init__(self, wm="openbox", monitors=MONITORS, dpi=96):
+    def __init__(self, wm="openbox", monitors=xserver.MONITORS, dpi=96):
         self.monitors = tuple(tuple(m) for m in monitors)
         super().__init__(wm, dpi=dpi)
 
-    def _start_xvfb(self, screen, dpi):
-        path = os.path.join(self.tmp.name, "xorg.conf")
-        with open(path, "w") as f:
-            f.write(config(self.monitors))
-        log = os.path.join(self.tmp.name, "Xorg.log")
-        # The dummy driver asks for no console, so that the server opens no VT; it is
-        # told to switch none either way, as there may be no /dev/tty0 to switch with.
-        display = self._start_server(["Xorg", "-config", path, "-logfile", log, "-dpi", str(dpi), "-nolisten", "tcp",
-                                      "-noreset", "-novtswitch", "-sharevts"], lambda: errors(log))
-        shown = listed_monitors(self, display)
-        if shown != self.monitors:
-            raise harness.Error(f"Xorg on {display} shows the monitors {shown}, not {self.monitors}: {errors(log)}")
-        return display
-
-
-def listed_monitors(session, display):
-    """The server's RandR monitors, (x, y, width, height) each, in its order."""
-    proc = session.spawn(["xrandr", "--listmonitors"], env={"PATH": session.env["PATH"], "DISPLAY": display},
-                         stdout=subprocess.PIPE)
-    try:
-        out, _ = proc.communicate(timeout=START_TIMEOUT)
-    finally:
-        session.end(proc)
-    # " 0: +*DUMMY0 1600/423x1000/265+0+0  DUMMY0"
-    found = re.findall(r"^\s*\d+: \S+ (\d+)/\d+x(\d+)/\d+\+(-?\d+)\+(-?\d+)", out.decode(), re.MULTILINE)
-    return tuple((int(x), int(y), int(w), int(h)) for w, h, x, y in found)
-
-
-def errors(log):
-    """The server's error lines from its log, for a failure's message."""
-    try:
-        with open(log, errors="replace") as f:
-            return " | ".join(line.strip() for line in f if ERROR_LINE.match(line)) or "no errors logged"
-    except OSError as e:
-        return f"no log at {log}: {e.strerror}"
+    def _start_display_server(self, screen, dpi):
+        return xserver.start_xorg(self, self.monitors, dpi)

@@ -15,7 +15,9 @@ import re
 import subprocess
 import time
 
-import harness
+import processes
+import windowmanagers
+import xquery
 
 SESSION_NAME = "e2e"
 # Where the first login's start-up file leaves the address of the session manager.
@@ -47,9 +49,9 @@ class Xsm:
         # Line by line, so that the log tells what xsm has done by now.
         self.proc = session.spawn(["stdbuf", "-oL", "xsm", "-verbose", "-session", SESSION_NAME],
                                   stdout=self._log, stderr=subprocess.STDOUT)
-        harness.start_wm(session, "twm", proc=self.proc)
-        self.main_window = harness.wait_for(lambda: self._visible_class("xsm"), harness.WM_TIMEOUT,
-                                            "xsm's window")[0]
+        windowmanagers.start(session, "twm", proc=self.proc)
+        self.main_window = processes.wait_for(lambda: self._visible_class("xsm"), windowmanagers.WM_TIMEOUT,
+                                              "xsm's window")[0]
 
     def close(self):
         self.session.end(self.proc)
@@ -67,14 +69,14 @@ class Xsm:
                     return f.read().strip()
             except FileNotFoundError:
                 return ""
-        return harness.wait_for(written, harness.WM_TIMEOUT, "the session manager's address")
+        return processes.wait_for(written, windowmanagers.WM_TIMEOUT, "the session manager's address")
 
     def log(self):
         with open(self.log_path, errors="replace") as f:
             return f.read()
 
     def wait_log(self, pattern, timeout=LOGOUT_TIMEOUT):
-        return harness.wait_for(lambda: re.search(pattern, self.log()), timeout, f"xsm to log {pattern!r}")
+        return processes.wait_for(lambda: re.search(pattern, self.log()), timeout, f"xsm to log {pattern!r}")
 
     def saved_clients(self):
         """The clients of the session file xsm wrote, each {property: [values]}."""
@@ -106,12 +108,12 @@ class Xsm:
         self.session.xdotool("mousemove", "--sync", x + width // 2, y + height // 2)
         self.session.xdotool("click", 1)
 
-    def popup(self, name, timeout=harness.WINDOW_TIMEOUT):
+    def popup(self, name, timeout=xquery.WINDOW_TIMEOUT):
         """One of xsm's dialogs by its class (savePopup, badSavePopup), once it is shown."""
-        return harness.wait_for(lambda: self._visible_class(name), timeout, f"xsm's {name}")[0]
+        return processes.wait_for(lambda: self._visible_class(name), timeout, f"xsm's {name}")[0]
 
-    def wait_popup_gone(self, name, timeout=harness.WINDOW_TIMEOUT):
-        harness.wait_for(lambda: not self._visible_class(name), timeout, f"xsm's {name} to go")
+    def wait_popup_gone(self, name, timeout=xquery.WINDOW_TIMEOUT):
+        processes.wait_for(lambda: not self._visible_class(name), timeout, f"xsm's {name} to go")
 
     # The main window's buttons, in reading order.
     CHECKPOINT, SHUTDOWN = 2, 3
@@ -139,7 +141,7 @@ class Xsm:
         self.session.xdotool("mousedown", 1)
         try:
             self.session.xdotool("mousemove", "--sync", *entry)
-            harness.wait_for(lambda: self._window_under(entry) != before, MENU_TIMEOUT, "xsm's shutdown menu")
+            processes.wait_for(lambda: self._window_under(entry) != before, MENU_TIMEOUT, "xsm's shutdown menu")
             # A motion inside the menu, so that it takes the entry as the one chosen.
             self.session.xdotool("mousemove_relative", "--sync", 1, 0)
         finally:
@@ -165,7 +167,7 @@ class Xsm:
         sent = self.log().count(SAVE_SENT)
         self.click(widgets[self.SAVE_OK])
         # The dialog stays up, its buttons dimmed, until the save is over.
-        harness.wait_for(lambda: self.log().count(SAVE_SENT) > sent, LOGOUT_TIMEOUT, "xsm to ask for the save")
+        processes.wait_for(lambda: self.log().count(SAVE_SENT) > sent, LOGOUT_TIMEOUT, "xsm to ask for the save")
 
     def accept_failed_save(self):
         """The Save Failure dialog's OK: the session goes on where the logout was cancelled,

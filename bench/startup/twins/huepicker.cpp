@@ -3,6 +3,8 @@
 // SPDX-License-Identifier: MIT
 
 // The colour list window's widgets at their places, with nothing but Qt's defaults.
+#include "designedform.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
@@ -12,16 +14,16 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QWidget window;
-    window.setWindowTitle(QStringLiteral("Form1"));
-    window.move(560, 316);
-    window.resize(267, 202);
+    window.setWindowTitle(QString::fromUtf8(DesignedForm::Caption));
+    window.move(DesignedForm::Bounds.topLeft());
+    window.resize(DesignedForm::Bounds.size());
     auto *list = new QListWidget(&window);
-    list->setGeometry(8, 8, 241, 129);
+    list->setGeometry(DesignedForm::ListBox1);
     list->addItems({ QStringLiteral("Белый"), QStringLiteral("Красный"), QStringLiteral("Жёлтый"),
                      QStringLiteral("Зелёный"), QStringLiteral("Чёрный"), QStringLiteral("Оранжевый"),
                      QStringLiteral("Фиолетовый"), QStringLiteral("Бирюзовый"), QStringLiteral("Салатневый"),
                      QStringLiteral("Голубой"), QStringLiteral("Вибирай себе любой :)") });
-    (new QLineEdit(&window))->setGeometry(8, 144, 241, 21);
+    (new QLineEdit(&window))->setGeometry(DesignedForm::Edit1);
     window.show();
     return app.exec();
 }

@@ -3,6 +3,8 @@
 // SPDX-License-Identifier: MIT
 
 // The remembering window, empty as it is, with nothing but Qt's defaults.
+#include "designedform.h"
+
 #include <QApplication>
 #include <QWidget>
 
@@ -10,9 +12,9 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QWidget window;
-    window.setWindowTitle(QStringLiteral("Пример работы с структурами"));
-    window.move(372, 218);
-    window.resize(316, 243);
+    window.setWindowTitle(QString::fromUtf8(DesignedForm::Caption));
+    window.move(DesignedForm::Bounds.topLeft());
+    window.resize(DesignedForm::Bounds.size());
     window.show();
     return app.exec();
 }

@@ -3,6 +3,8 @@
 // SPDX-License-Identifier: MIT
 
 // The lookup window's widgets at their places, with nothing but Qt's defaults.
+#include "designedform.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,14 +15,14 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QWidget window;
-    window.setWindowTitle(QStringLiteral("Form1"));
-    window.move(298, 130);
-    window.resize(343, 162);
-    (new QLabel(QStringLiteral("Имя искомого файла"), &window))->setGeometry(16, 16, 109, 13);
-    (new QLabel(QStringLiteral("Размер:"), &window))->setGeometry(88, 56, 42, 13);
-    (new QLineEdit(QStringLiteral("Edit1"), &window))->setGeometry(136, 16, 185, 21);
-    (new QLineEdit(QStringLiteral("Edit2"), &window))->setGeometry(136, 56, 185, 21);
-    (new QPushButton(QStringLiteral("Найти"), &window))->setGeometry(136, 96, 75, 25);
+    window.setWindowTitle(QString::fromUtf8(DesignedForm::Caption));
+    window.move(DesignedForm::Bounds.topLeft());
+    window.resize(DesignedForm::Bounds.size());
+    (new QLabel(QStringLiteral("Имя искомого файла"), &window))->setGeometry(DesignedForm::Label1);
+    (new QLabel(QStringLiteral("Размер:"), &window))->setGeometry(DesignedForm::Label2);
+    (new QLineEdit(QStringLiteral("Edit1"), &window))->setGeometry(DesignedForm::Edit1);
+    (new QLineEdit(QStringLiteral("Edit2"), &window))->setGeometry(DesignedForm::Edit2);
+    (new QPushButton(QStringLiteral("Найти"), &window))->setGeometry(DesignedForm::Button1);
     window.show();
     return app.exec();
 }

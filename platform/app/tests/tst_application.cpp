@@ -9,20 +9,23 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QWidget>
 #include <QtTest>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "errorbox.h"
 #include "tapplication.h"
 #include "toolkittranslation.h"
 #include "tform.h"
+#include "x11frame.h"
 
 using Platform::TApplication;
 namespace ErrorBox = Platform::ErrorBox;
 using Platform::TForm;
+namespace X11 = Platform::X11;
 
 namespace {
 
@@ -36,76 +39,10 @@ struct LanguagesRow
     bool wanted = true;
 };
 
-// How a field takes the focus, and whether its whole text is then selected.
-struct FocusRow
-{
-    Qt::FocusReason reason = Qt::OtherFocusReason;
-    bool selectsAll = false;
-};
-
-// Where a click goes, and whether it finds its window active or activates it.
-struct ClickRow
-{
-    const char *field = "Edit2";
-    bool windowActive = true;
-};
-
-// A caret inside the start texts, away from both of their ends.
-constexpr int CaretInside = 2;
-
-// Two fields and a button in tab order, where sizeprobe's window holds them.
-std::unique_ptr<TForm> fieldsForm()
-{
-    auto form = std::make_unique<TForm>();
-    form->setLeft(298);
-    form->setTop(130);
-    form->setWidth(343);
-    form->setHeight(162);
-    const auto add = [](QWidget *control, const char *name, const QRect &bounds) {
-        control->setObjectName(QLatin1String(name));
-        control->setGeometry(bounds);
-    };
-    add(new QLineEdit(QStringLiteral("Edit1"), form.get()), "Edit1", QRect(136, 16, 185, 21));
-    add(new QLineEdit(QStringLiteral("Edit2"), form.get()), "Edit2", QRect(136, 56, 185, 21));
-    add(new QPushButton(QStringLiteral("Найти"), form.get()), "Button1", QRect(136, 96, 75, 25));
-    return form;
-}
-
-QLineEdit *field(const TForm &form, const char *name)
-{
-    return form.findChild<QLineEdit *>(QLatin1String(name));
-}
-
-// The form shown and active, with the focus where the activation put it.
-[[nodiscard]] bool showActive(TForm &form)
-{
-    form.show();
-    return QTest::qWaitForWindowActive(&form);
-}
-
-// Another window takes the activation, as when the user turns to another program.
-[[nodiscard]] bool turnAway(QWidget &other)
-{
-    other.show();
-    other.activateWindow();
-    return QTest::qWaitForWindowActive(&other);
-}
-
-// Where a click puts the caret at `position`, in the field's coordinates.
-QPoint caretPoint(QLineEdit *edit, int position)
-{
-    const int saved = edit->cursorPosition();
-    edit->setCursorPosition(position);
-    const QPoint point = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
-    edit->setCursorPosition(saved);
-    return point;
-}
 
 } // namespace
 
 Q_DECLARE_METATYPE(LanguagesRow)
-Q_DECLARE_METATYPE(FocusRow)
-Q_DECLARE_METATYPE(ClickRow)
 
 class TestApplication : public QObject
 {
@@ -117,13 +54,8 @@ private Q_SLOTS:
     void desktopFileNameIsTheEntrys();
     void windowsGetTheIconOnceOneIsShown();
     void formsHaveTheDesignedFontAndBoxesTheDesktops();
-    void focusReasonSelectsTheText_data();
-    void focusReasonSelectsTheText();
-    void tabAndBacktabSelectTheText_data();
-    void tabAndBacktabSelectTheText();
-    void activationSelectsTheText();
-    void clickPlacesTheCaret_data();
-    void clickPlacesTheCaret();
+    void windowClass_data();
+    void windowClass();
 };
 
 void TestApplication::wantsToolkitTranslation_data()
@@ -192,123 +124,49 @@ void TestApplication::formsHaveTheDesignedFontAndBoxesTheDesktops()
     QCOMPARE(menu->font().pointSizeF(), desktop.pointSizeF());
 }
 
-void TestApplication::focusReasonSelectsTheText_data()
+
+namespace {
+
+// A program started from a desktop as /usr/bin/placekeeper, unless a row says otherwise.
+struct WindowClassRow
 {
-    QTest::addColumn<FocusRow>("row");
-    QTest::newRow("Tab") << FocusRow{.reason = Qt::TabFocusReason, .selectsAll = true};
-    QTest::newRow("Backtab") << FocusRow{.reason = Qt::BacktabFocusReason, .selectsAll = true};
-    QTest::newRow("shortcut") << FocusRow{.reason = Qt::ShortcutFocusReason, .selectsAll = true};
-    QTest::newRow("window activated") << FocusRow{.reason = Qt::ActiveWindowFocusReason, .selectsAll = true};
-    QTest::newRow("mouse") << FocusRow{.reason = Qt::MouseFocusReason};
-    // Back from a context menu: its Paste goes where the caret was.
-    QTest::newRow("popup closed") << FocusRow{.reason = Qt::PopupFocusReason};
-    // A program that moves the focus itself leaves the caret where it stands.
-    QTest::newRow("program") << FocusRow{.reason = Qt::OtherFocusReason};
+    std::vector<std::string> arguments { "/usr/bin/placekeeper" };
+    const char *resourceName = nullptr;
+    // Instance and class; none where both are empty.
+    const char *instance = "placekeeper";
+    const char *className = "placekeeper";
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(WindowClassRow)
+
+void TestApplication::windowClass_data()
+{
+    QTest::addColumn<WindowClassRow>("row");
+
+    QTest::newRow("a desktop's start") << WindowClassRow {};
+    QTest::newRow("from its directory") << WindowClassRow { .arguments = { "./placekeeper" } };
+    QTest::newRow("RESOURCE_NAME names the instance") << WindowClassRow { .resourceName = "desk", .instance = "desk" };
+    QTest::newRow("-name wins over RESOURCE_NAME")
+        << WindowClassRow { .arguments = { "placekeeper", "-name", "mine" }, .resourceName = "desk", .instance = "mine" };
+    QTest::newRow("--name as -name")
+        << WindowClassRow { .arguments = { "placekeeper", "--name", "mine" }, .instance = "mine" };
+    QTest::newRow("-name without its value is Qt's to refuse")
+        << WindowClassRow { .arguments = { "placekeeper", "-name" } };
+    QTest::newRow("other options pass") << WindowClassRow { .arguments = { "placekeeper", "-display", ":1" } };
+    QTest::newRow("no arguments at all: no class")
+        << WindowClassRow { .arguments = {}, .instance = "", .className = "" };
 }
 
-void TestApplication::focusReasonSelectsTheText()
+void TestApplication::windowClass()
 {
-    QFETCH(FocusRow, row);
-    const auto form = fieldsForm();
-    QVERIFY(showActive(*form));
-    QLineEdit *edit2 = field(*form, "Edit2");
-    edit2->setCursorPosition(CaretInside);
-
-    edit2->setFocus(row.reason);
-    QVERIFY(edit2->hasFocus());
-    QCOMPARE(edit2->selectedText(), row.selectsAll ? QStringLiteral("Edit2") : QString());
-    if (!row.selectsAll)
-        QCOMPARE(edit2->cursorPosition(), CaretInside);
-}
-
-void TestApplication::tabAndBacktabSelectTheText_data()
-{
-    QTest::addColumn<QString>("from");
-    QTest::addColumn<QTestEventList>("keys");
-    QTest::addColumn<QString>("to");
-
-    QTestEventList tab;
-    tab.addKeyClick(Qt::Key_Tab);
-    QTestEventList backtab;
-    backtab.addKeyClick(Qt::Key_Tab, Qt::ShiftModifier);
-    QTest::newRow("Tab from Edit1 into Edit2") << "Edit1" << tab << "Edit2";
-    QTest::newRow("Backtab from Button1 into Edit2") << "Button1" << backtab << "Edit2";
-    QTest::newRow("Backtab from Edit2 into Edit1") << "Edit2" << backtab << "Edit1";
-}
-
-void TestApplication::tabAndBacktabSelectTheText()
-{
-    QFETCH(QString, from);
-    QFETCH(QTestEventList, keys);
-    QFETCH(QString, to);
-    const auto form = fieldsForm();
-    QVERIFY(showActive(*form));
-    auto *target = field(*form, qPrintable(to));
-    target->setCursorPosition(CaretInside);
-    auto *start = form->findChild<QWidget *>(from);
-    start->setFocus(Qt::MouseFocusReason);
-
-    keys.simulate(start);
-    QCOMPARE(QApplication::focusWidget(), target);
-    QCOMPARE(target->selectedText(), to);
-}
-
-void TestApplication::activationSelectsTheText()
-{
-    const auto form = fieldsForm();
-    QLineEdit *edit1 = field(*form, "Edit1");
-    QVERIFY(showActive(*form));
-    // At start the focus comes with the window's activation.
-    QCOMPARE(QApplication::focusWidget(), edit1);
-    QCOMPARE(edit1->selectedText(), QStringLiteral("Edit1"));
-
-    // The caret left inside while the user is away; back, the text is selected again.
-    edit1->setCursorPosition(CaretInside);
-    QWidget other;
-    QVERIFY(turnAway(other));
-    QVERIFY(!edit1->hasSelectedText());
-    form->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(form.get()));
-    QCOMPARE(QApplication::focusWidget(), edit1);
-    QCOMPARE(edit1->selectedText(), QStringLiteral("Edit1"));
-}
-
-void TestApplication::clickPlacesTheCaret_data()
-{
-    QTest::addColumn<ClickRow>("row");
-    QTest::newRow("into the field that holds the selection") << ClickRow{.field = "Edit1"};
-    QTest::newRow("into the other field") << ClickRow{};
-    // A window manager may let the press reach the window before it activates it.
-    QTest::newRow("activating the window, into its focused field")
-        << ClickRow{.field = "Edit1", .windowActive = false};
-    QTest::newRow("activating the window, into the other field") << ClickRow{.windowActive = false};
-}
-
-void TestApplication::clickPlacesTheCaret()
-{
-    QFETCH(ClickRow, row);
-    const auto form = fieldsForm();
-    QVERIFY(showActive(*form));
-    QLineEdit *clicked = field(*form, row.field);
-    const QPoint point = caretPoint(clicked, CaretInside);
-
-    // Away and back, so that Edit1 holds its text selected as an activation leaves it.
-    QWidget other;
-    QVERIFY(turnAway(other));
-    if (row.windowActive) {
-        form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        QVERIFY(field(*form, "Edit1")->hasSelectedText());
-        QTest::mouseClick(clicked, Qt::LeftButton, {}, point);
-    } else {
-        QTest::mouseClick(clicked, Qt::LeftButton, {}, point);
-        form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
-    }
-
-    QCOMPARE(QApplication::focusWidget(), clicked);
-    QVERIFY(!clicked->hasSelectedText());
-    QCOMPARE(clicked->cursorPosition(), CaretInside);
+    QFETCH(WindowClassRow, row);
+    const std::string expected = *row.instance || *row.className
+        ? std::string(row.instance) + '\0' + row.className + '\0'
+        : std::string();
+    QCOMPARE(QByteArray::fromStdString(X11::windowClass(row.arguments, row.resourceName)),
+             QByteArray::fromStdString(expected));
 }
 
 int main(int argc, char *argv[])

@@ -4,7 +4,7 @@
 
 #include <QTest>
 
-#include "directoryquery.h"
+#include "namepattern.h"
 
 using Platform::NamePattern;
 
@@ -150,6 +150,7 @@ void TestNamePattern::ignoringCase_data()
     QTest::newRow("dotted capital I is no i") << QByteArray("İ*") << QByteArray("i") << QByteArray();
     QTest::newRow("folding is no normalisation") << QByteArray("É") << QByteArray("e\u0301") << QByteArray();
     QTest::newRow("Roman numeral") << QByteArray("Ⅻ*") << QByteArray("ⅻ.txt") << QByteArray("Ⅻ.txt");
+    QTest::newRow("four-byte letter") << QByteArray("𐐀*") << QByteArray("𐐨.txt") << QByteArray("𐐀.txt");
 
     QTest::newRow("invalid name matches as it is") << QByteArray("F*") << QByteArray("f\xff") << QByteArray();
     QTest::newRow("invalid name, same case") << QByteArray("f*") << QByteArray("f\xff") << QByteArray("f\xff");
@@ -185,6 +186,8 @@ void TestNamePattern::foldsCase_data()
     QTest::newRow("Cyrillic letter") << QByteArray("ж*") << true;
     QTest::newRow("sharp s") << QByteArray("ß") << true;
     QTest::newRow("Roman numeral") << QByteArray("Ⅻ") << true;
+    QTest::newRow("four-byte letter") << QByteArray("𐐀") << true;
+    QTest::newRow("four-byte sign") << QByteArray("😀") << false;
     QTest::newRow("invalid UTF-8") << QByteArray("a\xff*") << false;
 }
 

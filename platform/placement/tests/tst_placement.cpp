@@ -441,8 +441,8 @@ void TestPlacement::loopAgainstWindowManagers()
         QVERIFY(++corrections <= Placement::Loop::Corrections);
     }
     // A window manager that keeps the window where it was says nothing more.
-    if (loop.step() == Placement::Step::Correcting)
-        loop.timedOut();
+    if (loop.placing())
+        loop.release();
     QCOMPARE(corrections, row.corrections);
     QCOMPARE(int(loop.step()), int(row.step));
     QCOMPARE(outer, row.outer.value_or(row.bounds));
@@ -646,24 +646,24 @@ void TestPlacement::loopSteps_data()
     Placement::Seen maximisedSettled = maximisedShown;
     maximisedSettled.settled = true;
     QTest::newRow("a state put on at the map is asked off at once, and once more only once settled")
-        << StepsRow { .looks = { { .seen = maximisedShown, .request = DesignedClient, .step = Step::Correcting,
+        << StepsRow { .looks = { { .seen = maximisedShown, .request = DesignedClient, .step = Step::StateAskedOff,
                                    .takeOff = maximised },
-                                 { .seen = maximisedShown, .step = Step::Correcting },
-                                 { .seen = maximisedSettled, .request = DesignedClient, .step = Step::Correcting,
+                                 { .seen = maximisedShown, .step = Step::StateAskedOff },
+                                 { .seen = maximisedSettled, .request = DesignedClient, .step = Step::StateAskedOff,
                                    .takeOff = maximised },
-                                 { .seen = maximisedShown, .step = Step::Correcting },
-                                 { .seen = maximisedSettled, .step = Step::Correcting },
+                                 { .seen = maximisedShown, .step = Step::StateAskedOff },
+                                 { .seen = maximisedSettled, .step = Step::StateAskedOff },
                                  { .step = Step::Released, .timedOut = true },
                                  { .seen = InPlace, .step = Step::Released } } };
     QTest::newRow("a state put on before the window is shown is asked off at once")
         << StepsRow { .looks = { { .seen = { .frame = OpenboxFrame, .client = maximisedClient, .states = maximised },
-                                   .request = DesignedClient, .step = Step::Correcting, .takeOff = maximised },
+                                   .request = DesignedClient, .step = Step::StateAskedOff, .takeOff = maximised },
                                  { .seen = InPlace, .step = Step::InPlace } } };
     QTest::newRow("out of the state where the window manager keeps it: asked again")
-        << StepsRow { .looks = { { .seen = maximisedShown, .request = DesignedClient, .step = Step::Correcting,
+        << StepsRow { .looks = { { .seen = maximisedShown, .request = DesignedClient, .step = Step::StateAskedOff,
                                    .takeOff = maximised },
                                  { .seen = { .frame = OpenboxFrame, .client = QRect(0, 0, 1066, 666), .viewable = true },
-                                   .step = Step::Correcting },
+                                   .step = Step::StateAskedOff },
                                  { .seen = { .frame = OpenboxFrame, .client = QRect(0, 0, 1066, 666), .viewable = true,
                                              .settled = true },
                                    .request = DesignedClient, .step = Step::Correcting },
@@ -672,9 +672,9 @@ void TestPlacement::loopSteps_data()
         << StepsRow { .toldFrame = QMargins(),
                       .looks = { { .seen = { .frame = QMargins(), .client = Screen, .states = maximised,
                                              .viewable = true },
-                                   .request = Designed, .step = Step::Correcting, .takeOff = maximised },
+                                   .request = Designed, .step = Step::StateAskedOff, .takeOff = maximised },
                                  { .seen = { .frame = OpenboxFrame, .client = Designed, .viewable = true },
-                                   .step = Step::Correcting },
+                                   .step = Step::StateAskedOff },
                                  { .seen = { .frame = OpenboxFrame, .client = Designed, .viewable = true, .settled = true },
                                    .request = DesignedClient, .step = Step::Correcting },
                                  { .seen = InPlace, .step = Step::InPlace } } };
@@ -684,27 +684,27 @@ void TestPlacement::loopSteps_data()
                                    .step = Step::Correcting },
                                  { .seen = { .frame = QMargins(), .client = Screen, .states = maximised,
                                              .viewable = true },
-                                   .request = DesignedClient, .step = Step::Correcting, .takeOff = maximised },
+                                   .request = DesignedClient, .step = Step::StateAskedOff, .takeOff = maximised },
                                  { .seen = InPlace, .step = Step::InPlace } } };
     QTest::newRow("at the bounds, the frame told, as the window manager maximises: the request allows for it")
         << StepsRow { .toldFrame = std::nullopt,
                       .looks = { { .seen = { .frame = OpenboxFrame, .client = DesignedClient }, .step = Step::Mapping },
-                                 { .seen = maximisedShown, .request = DesignedClient, .step = Step::Correcting,
+                                 { .seen = maximisedShown, .request = DesignedClient, .step = Step::StateAskedOff,
                                    .takeOff = maximised },
                                  { .seen = InPlace, .step = Step::InPlace } } };
     QTest::newRow("no frame told before the state: the request allows for the state's")
         << StepsRow { .toldFrame = std::nullopt,
-                      .looks = { { .seen = maximisedShown, .request = DesignedClient, .step = Step::Correcting,
+                      .looks = { { .seen = maximisedShown, .request = DesignedClient, .step = Step::StateAskedOff,
                                    .takeOff = maximised },
                                  { .seen = InPlace, .step = Step::InPlace } } };
     QTest::newRow("framed at last once in place, and maximised with it: asked off")
         << StepsRow { .toldFrame = QMargins(),
                       .looks = { { .seen = { .frame = QMargins(), .client = Designed, .viewable = true },
                                    .step = Step::InPlace },
-                                 { .seen = maximisedShown, .request = Designed, .step = Step::Correcting,
+                                 { .seen = maximisedShown, .request = Designed, .step = Step::StateAskedOff,
                                    .takeOff = maximised },
                                  { .seen = { .frame = OpenboxFrame, .client = Designed, .viewable = true },
-                                   .step = Step::Correcting },
+                                   .step = Step::StateAskedOff },
                                  { .seen = { .frame = OpenboxFrame, .client = Designed, .viewable = true, .settled = true },
                                    .request = DesignedClient, .step = Step::Correcting },
                                  { .seen = InPlace, .step = Step::InPlace } } };
@@ -717,7 +717,7 @@ void TestPlacement::loopSteps_data()
                                    .step = Step::InPlace },
                                  { .seen = { .frame = OpenboxFrame, .client = DesignedClient, .states = maximised,
                                              .viewable = true, .settled = true },
-                                   .request = DesignedClient, .step = Step::Correcting, .takeOff = maximised },
+                                   .request = DesignedClient, .step = Step::StateAskedOff, .takeOff = maximised },
                                  { .seen = InPlace, .step = Step::InPlace } } };
     QTest::newRow("in place, maximised elsewhere before it held still: the user's")
         << StepsRow { .looks = { { .seen = InPlace, .step = Step::InPlace },
@@ -728,8 +728,8 @@ void TestPlacement::loopSteps_data()
                                  { .seen = maximisedSettled, .step = Step::Released } } };
     QTest::newRow("a state set once the window held still in place is the user's")
         << StepsRow { .looks = { { .seen = InPlace, .step = Step::InPlace },
-                                 { .seen = inPlaceSettled, .step = Step::InPlace },
-                                 { .seen = maximisedShown, .step = Step::InPlace },
+                                 { .seen = inPlaceSettled, .step = Step::HeldInPlace },
+                                 { .seen = maximisedShown, .step = Step::HeldInPlace },
                                  { .seen = maximisedSettled, .step = Step::Released },
                                  { .seen = InPlace, .step = Step::Released } } };
     const QMargins shadedFrame(1, 20, 1, 1);
@@ -756,7 +756,7 @@ void TestPlacement::loopSteps()
         const Look &look = row.looks.at(i);
         std::optional<QRect> request;
         if (look.timedOut)
-            loop.timedOut();
+            loop.release();
         else
             request = loop.seen(look.seen);
         QVERIFY2(request == look.request, qPrintable(QStringLiteral("look %1").arg(i)));

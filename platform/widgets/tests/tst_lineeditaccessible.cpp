@@ -9,7 +9,9 @@
 
 #include <limits>
 #include <memory>
+#include <utility>
 
+#include "accessibleinterfaces.h"
 #include "textsegment.h"
 #include "tform.h"
 
@@ -72,6 +74,83 @@ struct Field
     QLineEdit *edit;
 };
 
+// Role, texts, states, actions, interfaces and relations.
+void compareDescriptions(const Field &ourField, const Field &qtsField)
+{
+    QAccessibleInterface *qts = qtsField.accessible();
+    QAccessibleInterface *ours = ourField.accessible();
+    QCOMPARE(ours->role(), qts->role());
+    for (const QAccessible::Text t : {QAccessible::Name, QAccessible::Value, QAccessible::Description})
+        QCOMPARE(ours->text(t), qts->text(t));
+    const QAccessible::State qtsState = qts->state();
+    const QAccessible::State ourState = ours->state();
+    QCOMPARE(ourState.editable, qtsState.editable);
+    QCOMPARE(ourState.readOnly, qtsState.readOnly);
+    QCOMPARE(ourState.selectableText, qtsState.selectableText);
+    QCOMPARE(ourState.focusable, qtsState.focusable);
+    QCOMPARE(ourState.passwordEdit, qtsState.passwordEdit);
+    QCOMPARE(ours->actionInterface()->actionNames(), qts->actionInterface()->actionNames());
+    QCOMPARE(bool(ours->editableTextInterface()), bool(qts->editableTextInterface()));
+    QCOMPARE(bool(ours->valueInterface()), bool(qts->valueInterface()));
+    QCOMPARE(ours->relations(QAccessible::Label).size(), qts->relations(QAccessible::Label).size());
+}
+
+// Length, caret, selection, attribute run and every stretch of the text.
+void compareTexts(const Field &ourField, const Field &qtsField)
+{
+    QAccessibleTextInterface *qtsText = qtsField.text();
+    QAccessibleTextInterface *ourText = ourField.text();
+    QCOMPARE(ourText->characterCount(), qtsText->characterCount());
+    QCOMPARE(ourText->cursorPosition(), qtsText->cursorPosition());
+    QCOMPARE(ourText->selectionCount(), qtsText->selectionCount());
+    int qtsStart, qtsEnd, ourStart, ourEnd;
+    qtsText->selection(0, &qtsStart, &qtsEnd);
+    ourText->selection(0, &ourStart, &ourEnd);
+    QCOMPARE(std::pair(ourStart, ourEnd), std::pair(qtsStart, qtsEnd));
+    qtsText->attributes(1, &qtsStart, &qtsEnd);
+    ourText->attributes(1, &ourStart, &ourEnd);
+    QCOMPARE(std::pair(ourStart, ourEnd), std::pair(qtsStart, qtsEnd));
+    const int length = ourText->characterCount();
+    for (int start = 0; start <= length; ++start) {
+        for (int end = start; end <= length; ++end)
+            QCOMPARE(ourText->text(start, end), qtsText->text(start, end));
+    }
+}
+
+// Places on the field, from its own corner; the two fields lie alike.
+void comparePlaces(const Field &ourField, const Field &qtsField)
+{
+    QAccessibleTextInterface *qtsText = qtsField.text();
+    QAccessibleTextInterface *ourText = ourField.text();
+    const QPoint qtsCorner = qtsField.edit->mapToGlobal(QPoint());
+    const QPoint ourCorner = ourField.edit->mapToGlobal(QPoint());
+    const int length = ourText->characterCount();
+    for (int offset = -1; offset <= length + 1; ++offset) {
+        const QRect qtsRect = qtsText->characterRect(offset);
+        const QRect ourRect = ourText->characterRect(offset);
+        QCOMPARE(ourRect.isValid(), qtsRect.isValid());
+        if (qtsRect.isValid())
+            QCOMPARE(ourRect.translated(-ourCorner), qtsRect.translated(-qtsCorner));
+    }
+    for (int x = 0; x <= ourField.edit->width(); x += 7) {
+        const QPoint inside(x, ourField.edit->height() / 2);
+        QCOMPARE(ourText->offsetAtPoint(ourCorner + inside), qtsText->offsetAtPoint(qtsCorner + inside));
+    }
+}
+
+// The selection removed and the caret moved through the interface.
+void compareCaretMoves(const Field &ourField, const Field &qtsField)
+{
+    QAccessibleTextInterface *qtsText = qtsField.text();
+    QAccessibleTextInterface *ourText = ourField.text();
+    for (QAccessibleTextInterface *each : {qtsText, ourText}) {
+        each->removeSelection(0);
+        each->setCursorPosition(1);
+    }
+    QCOMPARE(ourText->selectionCount(), qtsText->selectionCount());
+    QCOMPARE(ourText->cursorPosition(), qtsText->cursorPosition());
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Side)
@@ -92,7 +171,7 @@ private Q_SLOTS:
     void editsStayWithinTheText();
 
 private:
-    // Made before any form installs the factory, so Qt's own interface reads it.
+    // Asked before our interfaces are installed, so that Qt's own reads it.
     QWidget m_plainWindow;
     std::unique_ptr<Field> m_qtsOwn;
     std::unique_ptr<TForm> m_form;
@@ -103,6 +182,7 @@ void TestLineEditAccessible::initTestCase()
 {
     m_qtsOwn = std::make_unique<Field>(&m_plainWindow);
     QVERIFY(m_qtsOwn->text());
+    Platform::installAccessibleInterfaces();
     m_form = std::make_unique<TForm>();
     m_ours = std::make_unique<Field>(m_form.get());
     QVERIFY(m_ours->text());
@@ -245,61 +325,13 @@ void TestLineEditAccessible::restLikeQtsOwn()
         if (!text.isEmpty())
             field->edit->setSelection(1, 2);
     }
-    QAccessibleInterface *qts = m_qtsOwn->accessible();
-    QAccessibleInterface *ours = m_ours->accessible();
-    QCOMPARE(ours->role(), qts->role());
-    for (const QAccessible::Text t : {QAccessible::Name, QAccessible::Value, QAccessible::Description})
-        QCOMPARE(ours->text(t), qts->text(t));
-    const QAccessible::State qtsState = qts->state();
-    const QAccessible::State ourState = ours->state();
-    QCOMPARE(ourState.editable, qtsState.editable);
-    QCOMPARE(ourState.readOnly, qtsState.readOnly);
-    QCOMPARE(ourState.selectableText, qtsState.selectableText);
-    QCOMPARE(ourState.focusable, qtsState.focusable);
-    QCOMPARE(ourState.passwordEdit, qtsState.passwordEdit);
-    QCOMPARE(ours->actionInterface()->actionNames(), qts->actionInterface()->actionNames());
-    QCOMPARE(bool(ours->editableTextInterface()), bool(qts->editableTextInterface()));
-    QCOMPARE(bool(ours->valueInterface()), bool(qts->valueInterface()));
-    QCOMPARE(ours->relations(QAccessible::Label).size(), qts->relations(QAccessible::Label).size());
-
-    QAccessibleTextInterface *qtsText = qts->textInterface();
-    QAccessibleTextInterface *ourText = ours->textInterface();
-    const int length = int(text.size());
-    QCOMPARE(ourText->characterCount(), qtsText->characterCount());
-    QCOMPARE(ourText->cursorPosition(), qtsText->cursorPosition());
-    QCOMPARE(ourText->selectionCount(), qtsText->selectionCount());
-    int qtsStart, qtsEnd, ourStart, ourEnd;
-    qtsText->selection(0, &qtsStart, &qtsEnd);
-    ourText->selection(0, &ourStart, &ourEnd);
-    QCOMPARE(std::pair(ourStart, ourEnd), std::pair(qtsStart, qtsEnd));
-    qtsText->attributes(1, &qtsStart, &qtsEnd);
-    ourText->attributes(1, &ourStart, &ourEnd);
-    QCOMPARE(std::pair(ourStart, ourEnd), std::pair(qtsStart, qtsEnd));
-    for (int start = 0; start <= length; ++start) {
-        for (int end = start; end <= length; ++end)
-            QCOMPARE(ourText->text(start, end), qtsText->text(start, end));
-    }
-    // Places on the field, from its own corner; the two fields lie alike.
-    const QPoint qtsCorner = m_qtsOwn->edit->mapToGlobal(QPoint());
-    const QPoint ourCorner = m_ours->edit->mapToGlobal(QPoint());
-    for (int offset = -1; offset <= length + 1; ++offset) {
-        const QRect qtsRect = qtsText->characterRect(offset);
-        const QRect ourRect = ourText->characterRect(offset);
-        QCOMPARE(ourRect.isValid(), qtsRect.isValid());
-        if (qtsRect.isValid())
-            QCOMPARE(ourRect.translated(-ourCorner), qtsRect.translated(-qtsCorner));
-    }
-    for (int x = 0; x <= m_ours->edit->width(); x += 7) {
-        const QPoint inside(x, m_ours->edit->height() / 2);
-        QCOMPARE(ourText->offsetAtPoint(ourCorner + inside), qtsText->offsetAtPoint(qtsCorner + inside));
-    }
-
-    for (QAccessibleTextInterface *each : {qtsText, ourText}) {
-        each->removeSelection(0);
-        each->setCursorPosition(1);
-    }
-    QCOMPARE(ourText->selectionCount(), qtsText->selectionCount());
-    QCOMPARE(ourText->cursorPosition(), qtsText->cursorPosition());
+    compareDescriptions(*m_ours, *m_qtsOwn);
+    if (!QTest::currentTestFailed())
+        compareTexts(*m_ours, *m_qtsOwn);
+    if (!QTest::currentTestFailed())
+        comparePlaces(*m_ours, *m_qtsOwn);
+    if (!QTest::currentTestFailed())
+        compareCaretMoves(*m_ours, *m_qtsOwn);
     for (const Field *field : {m_qtsOwn.get(), m_ours.get()})
         field->edit->setReadOnly(false);
 }
