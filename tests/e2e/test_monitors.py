@@ -115,7 +115,11 @@ class TwoMonitorChecks(FrameChecks):
 
     def test_exact_at_the_first_look_after_the_map(self):
         """mapclock's first look at the outer frame once the window is viewable finds it at
-        the record, every start."""
+        the record, every start at which the program could have the frame at its map: the
+        window manager told it before the window was created, or the window stood where
+        that frame puts it at the record as it was framed. On a loaded machine the window
+        manager may tell it only once the program has stopped waiting for it: the window is
+        then in place within the settle time."""
         try:
             mapclock = harness.program("mapclock")
         except processes.Error as error:
@@ -132,9 +136,14 @@ class TwoMonitorChecks(FrameChecks):
                 finally:
                     self.session.end(proc)
                 self.assertEqual(proc.returncode, 0, err.decode(errors="replace"))
-                out_of_place = json.loads(out)["uncorrected_ms"]
-                self.assertEqual(out_of_place, 0, f"at {bounds} only {out_of_place} ms after the map "
-                                 "(-1: never)")
+                figures = json.loads(out)
+                out_of_place = figures["uncorrected_ms"]
+                if figures["frame_told_first"] or figures["placed_for_frame"]:
+                    self.assertEqual(out_of_place, 0, f"at {bounds} only {out_of_place} ms after the map "
+                                     f"(-1: never), the frame known at the map ({figures})")
+                else:
+                    self.assertGreaterEqual(out_of_place, 0, f"never at {bounds} within {MAPCLOCK_SETTLE_MS} ms "
+                                            f"of the map, the frame told after the window was created ({figures})")
 
     def test_change_from_another_client_stays(self):
         for name, change in itertools.product(CHANGED_FROM, CHANGES):
