@@ -104,7 +104,7 @@ QString run(const QString &program, const QStringList &args, bool *failed = null
 
 int modeOf(const QString &path)
 {
-    struct stat status {};
+    struct stat status = {};
     if (::stat(encoded(path).constData(), &status) != 0)
         return -1;
     return int(status.st_mode & 07777);
@@ -112,7 +112,7 @@ int modeOf(const QString &path)
 
 ino_t inodeOf(const QString &path)
 {
-    struct stat status {};
+    struct stat status = {};
     return ::stat(encoded(path).constData(), &status) == 0 ? status.st_ino : 0;
 }
 
@@ -120,7 +120,7 @@ ino_t inodeOf(const QString &path)
 QString fileSystemPropertiesOf(const QString &path)
 {
     const int fd = ::open(encoded(path).constData(), O_RDONLY | O_CLOEXEC);
-    struct fsxattr properties {};
+    struct fsxattr properties = {};
     const bool known = fd >= 0 && ::ioctl(fd, FS_IOC_FSGETXATTR, &properties) == 0;
     if (fd >= 0)
         ::close(fd);
@@ -131,7 +131,7 @@ QString fileSystemPropertiesOf(const QString &path)
 // What the user may have set on a file, as the system's own tools show it.
 QString attributesOf(const QString &path)
 {
-    struct stat status {};
+    struct stat status = {};
     if (::stat(encoded(path).constData(), &status) != 0)
         return QStringLiteral("no file");
     return QStringLiteral("owner %1 group %2 mode %3 links %4\n")

@@ -56,7 +56,8 @@ void SessionClient::commitData(QSessionManager &manager)
     // box comes once Qt has answered, so that the session manager never waits on it.
     (void)manager.allowsErrorInteraction();
     manager.cancel();
-    QMetaObject::invokeMethod(this, [error] { reportError(error); }, Qt::QueuedConnection);
+    const auto report = [error] { reportError(error); };
+    QMetaObject::invokeMethod(this, report, Qt::QueuedConnection);
 }
 
 void SessionClient::saveState(QSessionManager &manager)

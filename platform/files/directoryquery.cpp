@@ -54,7 +54,7 @@ bool mayFollow(int directory, const char *path, const struct stat &link)
 {
     const char *slash = std::strrchr(path, '/');
     const std::string parent = !slash ? std::string(".") : slash == path ? std::string("/") : std::string(path, slash);
-    struct stat status {};
+    struct stat status = {};
     return statAt(directory, parent.c_str(), status, 0) && mayFollowLink(status, link);
 }
 
@@ -63,7 +63,7 @@ bool mayFollow(int directory, const char *path, const struct stat &link)
 // directory the user may not search, or not to be followed where it lies) counts as itself.
 DirectoryEntry describe(int directory, const char *path, const struct stat &own)
 {
-    struct stat target {};
+    struct stat target = {};
     const bool followed = S_ISLNK(own.st_mode) && mayFollow(directory, path, own) && statAt(directory, path, target, 0);
     const struct stat &status = followed ? target : own;
     if (S_ISDIR(status.st_mode) || status.st_size < 0)
@@ -89,7 +89,7 @@ enum class CaseRule {
 // nothing that can be looked at), the entry itself, or a file of another number.
 CaseRule ruleOfSpelling(int directory, const QByteArray &spelling, const struct stat &own)
 {
-    struct stat spelt {};
+    struct stat spelt = {};
     if (!ownStatusAt(directory, spelling.constData(), spelt))
         return CaseRule::Sensitive;
     if (spelt.st_dev == own.st_dev && spelt.st_ino == own.st_ino)
@@ -100,7 +100,7 @@ CaseRule ruleOfSpelling(int directory, const QByteArray &spelling, const struct 
 // The entry `name` of `directory`; nothing, with errno set, where it cannot be looked at.
 std::optional<DirectoryEntry> entryAt(int directory, const char *name)
 {
-    struct stat own {};
+    struct stat own = {};
     if (!ownStatusAt(directory, name, own))
         return std::nullopt;
     return describe(directory, name, own);
@@ -155,7 +155,7 @@ private:
     // it was listed: the next entry may still match.
     bool endsAtMatch(const char *name, QByteArrayView nameView, bool exact)
     {
-        struct stat own {};
+        struct stat own = {};
         if (!ownStatusAt(m_directory, name, own))
             return errno != ENOENT;
         if (!exact && m_rule == CaseRule::Unasked) {

@@ -81,7 +81,7 @@ int flagsOf(int fd)
 // file takes them from its directory, not from the file it replaces.
 std::optional<std::array<__u32, 4>> fileSystemPropertiesOf(int fd)
 {
-    struct fsxattr properties {};
+    struct fsxattr properties = {};
     if (::ioctl(fd, FS_IOC_FSGETXATTR, &properties) != 0)
         return std::nullopt;
     // Whether attributes are held says nothing the attributes themselves do not.
@@ -121,7 +121,7 @@ bool madeEqual(int from, const struct stat &old, int to)
     if (!attributes || ::fchown(to, old.st_uid, old.st_gid) != 0 || !copyAttributes(*attributes, to)
         || ::fchmod(to, old.st_mode & PermissionBits) != 0)
         return false;
-    struct stat now {};
+    struct stat now = {};
     return ::fstat(to, &now) == 0 && now.st_uid == old.st_uid && now.st_gid == old.st_gid
         && now.st_mode == old.st_mode && flagsOf(to) == flagsOf(from)
         && fileSystemPropertiesOf(to) == fileSystemPropertiesOf(from) && attributesOf(to) == attributes;

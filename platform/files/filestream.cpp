@@ -82,7 +82,7 @@ bool locked(int fd, bool writable)
 {
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
         return false;
-    struct flock whole {};
+    struct flock whole = {};
     whole.l_type = writable ? F_WRLCK : F_RDLCK;
     whole.l_whence = SEEK_SET;
     if (::fcntl(fd, F_OFD_SETLK, &whole) != 0) {
@@ -113,8 +113,8 @@ int openName(const QByteArray &path, const QByteArray &directory, int flags, mod
         const int fd = ::open(path.constData(), flags | O_NOFOLLOW, mode);
         if (fd >= 0 || errno != ELOOP)
             return fd;
-        struct stat link {};
-        struct stat parent {};
+        struct stat link = {};
+        struct stat parent = {};
         if (::lstat(path.constData(), &link) != 0 || !S_ISLNK(link.st_mode))
             continue;
         if (::stat(directory.constData(), &parent) != 0)
@@ -136,7 +136,7 @@ class FileSizeSignalIgnored
 public:
     FileSizeSignalIgnored()
     {
-        struct sigaction ignore {};
+        struct sigaction ignore = {};
         ignore.sa_handler = SIG_IGN;
         ::sigemptyset(&ignore.sa_mask);
         m_restore = ::sigaction(SIGXFSZ, &ignore, &m_previous) == 0;
@@ -150,13 +150,13 @@ public:
     FileSizeSignalIgnored &operator=(const FileSizeSignalIgnored &) = delete;
 
 private:
-    struct sigaction m_previous {};
+    struct sigaction m_previous = {};
     bool m_restore = false;
 };
 
 bool withinFileSizeLimit(qsizetype size)
 {
-    struct rlimit limit {};
+    struct rlimit limit = {};
     return ::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY
         || rlim_t(size) <= limit.rlim_cur;
 }
@@ -180,8 +180,8 @@ bool writeAll(int fd, const QByteArray &data)
 // name, that name no symbolic link and not a mount of its own.
 bool replaceable(const struct stat &file, const QByteArray &path, const QByteArray &directory)
 {
-    struct stat named {};
-    struct stat parent {};
+    struct stat named = {};
+    struct stat parent = {};
     return S_ISREG(file.st_mode) && file.st_nlink == 1 && ::lstat(path.constData(), &named) == 0
         && !S_ISLNK(named.st_mode) && ::stat(directory.constData(), &parent) == 0
         && parent.st_dev == file.st_dev;
@@ -195,7 +195,7 @@ bool renamedIfFree(const QByteArray &from, const QByteArray &to)
         return true;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
         return false;
-    struct stat taken {};
+    struct stat taken = {};
     if (::lstat(to.constData(), &taken) == 0 || errno != ENOENT) {
         errno = EEXIST;
         return false;
@@ -221,8 +221,8 @@ QByteArray heldContent(int fd, qsizetype size)
 bool FileExists(const QString &fileName)
 {
     const QByteArray path = QFile::encodeName(fileName);
-    struct stat link {};
-    struct stat parent {};
+    struct stat link = {};
+    struct stat parent = {};
     // A link that is not to be followed names a file that cannot be opened, and opening it
     // says why: the same answer whether or not the kernel applies the link rule itself.
     if (::lstat(path.constData(), &link) == 0 && S_ISLNK(link.st_mode)
@@ -290,7 +290,7 @@ bool TFileStream::openOldFile(const QByteArray &path, const QByteArray &director
     if (m_file < 0 && errno == EACCES)
         m_file = openName(path, directory, O_WRONLY | OpenFlags);
     if (m_file < 0 && errno == ENOENT) {
-        struct stat link {};
+        struct stat link = {};
         if (::lstat(path.constData(), &link) != 0)
             return false;
         // A dangling symbolic link gets its target made.
@@ -312,8 +312,8 @@ void TFileStream::makeNewFile(const QByteArray &directory)
 
 struct stat TFileStream::holdOldFile(const QByteArray &path)
 {
-    struct stat file {};
-    struct stat named {};
+    struct stat file = {};
+    struct stat named = {};
     if (!locked(m_file, true) || ::fstat(m_file, &file) != 0)
         raise(errno);
     // A writer that replaced the file between our open and our lock had it first.
@@ -350,7 +350,7 @@ void TFileStream::placeNewFile()
 
 void TFileStream::writeInPlace()
 {
-    struct stat file {};
+    struct stat file = {};
     if (::fstat(m_file, &file) != 0)
         raise(errno);
     // Only a longer file is cut: FAT through FUSE refuses every truncation. A device (a

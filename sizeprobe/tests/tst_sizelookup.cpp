@@ -66,7 +66,7 @@ QString shownFor(const QString &path)
         return bytes(0);
     if (info.exists())
         return bytes(info.size());
-    struct stat own {};
+    struct stat own = {};
     if (lstat(QFile::encodeName(path).constData(), &own) == 0 && S_ISLNK(own.st_mode))
         return bytes(own.st_size);
     return NoResult;

@@ -154,7 +154,7 @@ private:
         if (QString failure = run(filled(how.mount), how.package); !failure.isEmpty())
             return failure;
         m_mounted = true;
-        struct statfs mounted {};
+        struct statfs mounted = {};
         if (statfs(QFile::encodeName(path()).constData(), &mounted) != 0 || (fuse && mounted.f_type != FuseMagic))
             return path() + QStringLiteral(" is no FUSE mount");
         return {};

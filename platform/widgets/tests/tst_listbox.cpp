@@ -103,7 +103,8 @@ void TestListBox::programChangeRaisesNothing()
     QCOMPARE(clicks.size(), 0);
     // A call on another object of the application is nobody's choice of an entry.
     QObject other;
-    QMetaObject::invokeMethod(&other, [&] { list.item(0)->setSelected(true); }, Qt::QueuedConnection);
+    const auto select = [&] { list.item(0)->setSelected(true); };
+    QMetaObject::invokeMethod(&other, select, Qt::QueuedConnection);
     QCoreApplication::processEvents();
     QCOMPARE(clicks.size(), 0);
 }
