@@ -51,7 +51,8 @@ private:
     {
         if (!m_directory.isValid())
             return;
-        const int directory = open(QFile::encodeName(m_directory.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int directory =
+            open(QFile::encodeName(m_directory.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (directory < 0)
             return;
         bool made = true;
@@ -130,9 +131,7 @@ void BM_StarRun(benchmark::State &state)
 BENCHMARK(BM_ExactName)->Arg(SmallEntries)->Arg(LargeEntries)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EarlyMatch)->Arg(SmallEntries)->Arg(LargeEntries)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NoMatch)->Arg(SmallEntries)->Arg(LargeEntries)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StarRun)
-    ->ArgsProduct({{1, LongestStarRun}, {SmallEntries, LargeEntries}})
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StarRun)->ArgsProduct({{1, LongestStarRun}, {SmallEntries, LargeEntries}})->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -35,5 +35,5 @@ void TForm1::FormShow(QObject * /*Sender*/)
 
 void TForm1::FormClose(QObject * /*Sender*/, Platform::TCloseAction & /*Action*/)
 {
-    dispatch([this] { BoundsFile::write(BoundsFileName, TFormBounds { Left(), Top(), Width(), Height() }); });
+    dispatch([this] { BoundsFile::write(BoundsFileName, TFormBounds{Left(), Top(), Width(), Height()}); });
 }

@@ -33,7 +33,7 @@ std::int32_t field(const Record &record, int index)
 
 Record encode(const TFormBounds &bounds)
 {
-    Record record {};
+    Record record{};
     putField(record, 0, bounds.Left);
     putField(record, 1, bounds.Top);
     putField(record, 2, bounds.Width);
@@ -43,14 +43,14 @@ Record encode(const TFormBounds &bounds)
 
 TFormBounds decode(const Record &record)
 {
-    return TFormBounds { field(record, 0), field(record, 1), field(record, 2), field(record, 3) };
+    return TFormBounds{field(record, 0), field(record, 1), field(record, 2), field(record, 3)};
 }
 
 std::optional<TFormBounds> read(const QString &fileName)
 {
     if (!Platform::FileExists(fileName))
         return std::nullopt;
-    Record record {};
+    Record record{};
     std::int64_t count = 0;
     {
         Platform::TFileStream stream(fileName, Platform::TFileStream::fmOpenRead);

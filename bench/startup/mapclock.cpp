@@ -41,9 +41,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
-#include <map>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -76,8 +76,8 @@ xcb_atom_t intern(xcb_connection_t *c, const char *name)
 
 std::optional<uint32_t> windowPid(xcb_connection_t *c, xcb_window_t window, xcb_atom_t netWmPid)
 {
-    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        c, xcb_get_property(c, false, window, netWmPid, XCB_ATOM_CARDINAL, 0, 1), nullptr));
+    Reply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(c, xcb_get_property(c, false, window, netWmPid, XCB_ATOM_CARDINAL, 0, 1), nullptr));
     if (!reply || xcb_get_property_value_length(reply.get()) < int(sizeof(uint32_t)))
         return std::nullopt;
     return *static_cast<const uint32_t *>(xcb_get_property_value(reply.get()));
@@ -115,25 +115,25 @@ std::optional<Rect> rectOf(xcb_connection_t *c, xcb_window_t window, xcb_window_
     if (!geometry || !origin)
         return std::nullopt;
     const int border = withBorder ? geometry->border_width : 0;
-    return Rect { origin->dst_x - border, origin->dst_y - border, geometry->width + 2 * border,
-                  geometry->height + 2 * border };
+    return Rect{origin->dst_x - border, origin->dst_y - border, geometry->width + 2 * border,
+                geometry->height + 2 * border};
 }
 
 // _NET_FRAME_EXTENTS: left, right, top, bottom.
 std::optional<std::array<int, 4>> frameExtentsOf(xcb_connection_t *c, xcb_window_t client, xcb_atom_t frameExtents)
 {
-    Reply<xcb_get_property_reply_t> extents(xcb_get_property_reply(
-        c, xcb_get_property(c, false, client, frameExtents, XCB_ATOM_CARDINAL, 0, 4), nullptr));
+    Reply<xcb_get_property_reply_t> extents(
+        xcb_get_property_reply(c, xcb_get_property(c, false, client, frameExtents, XCB_ATOM_CARDINAL, 0, 4), nullptr));
     if (!extents || xcb_get_property_value_length(extents.get()) < int(4 * sizeof(uint32_t)))
         return std::nullopt;
     const auto *v = static_cast<const uint32_t *>(xcb_get_property_value(extents.get()));
-    return std::array<int, 4> { int(v[0]), int(v[1]), int(v[2]), int(v[3]) };
+    return std::array<int, 4>{int(v[0]), int(v[1]), int(v[2]), int(v[3])};
 }
 
 Rect grown(const Rect &r, const std::array<int, 4> &extents)
 {
     const auto &[left, right, top, bottom] = extents;
-    return Rect { r.x - left, r.y - top, r.width + left + right, r.height + top + bottom };
+    return Rect{r.x - left, r.y - top, r.width + left + right, r.height + top + bottom};
 }
 
 // The outer frame as the tests read it.
@@ -243,8 +243,7 @@ int main(int argc, char **argv)
             if (std::sscanf(argv[++first], "%d,%d,%d,%d", &r.x, &r.y, &r.width, &r.height) != 4)
                 fail("--outer takes X,Y,W,H");
             wanted = r;
-        }
-        else if (arg == "--timeout-ms" && first + 1 < argc)
+        } else if (arg == "--timeout-ms" && first + 1 < argc)
             timeoutMs = std::atoi(argv[++first]);
         else if (arg == "--hold")
             hold = true;
@@ -301,7 +300,7 @@ int main(int argc, char **argv)
     std::optional<xcb_window_t> shown;
     Clock::time_point shownAt;
     const auto deadline = start + std::chrono::milliseconds(timeoutMs);
-    pollfd fd = { xcb_get_file_descriptor(c), POLLIN, 0 };
+    pollfd fd = {xcb_get_file_descriptor(c), POLLIN, 0};
     // Looks the windows that are the program's over: one selected too late for its own
     // map, whose frame was mapped before it, sends no event once it is viewable.
     const auto findShown = [&](Clock::time_point at) {
@@ -353,7 +352,7 @@ int main(int argc, char **argv)
             const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
             xcb_change_window_attributes(c, create->window, XCB_CW_EVENT_MASK, &mask);
             created.emplace(create->window, false);
-            creations.emplace(create->window, Creation { eventIndex, raw->full_sequence });
+            creations.emplace(create->window, Creation{eventIndex, raw->full_sequence});
             // A frame told before the selection was in force sends no event: looked for once,
             // and only when the frame is watched, so that the start-up's clock has no more
             // round trips to wait for.
@@ -375,8 +374,7 @@ int main(int argc, char **argv)
         case XCB_CONFIGURE_NOTIFY: {
             const auto *configure = reinterpret_cast<const xcb_configure_notify_event_t *>(raw);
             if (configure->event == root && !placedAtFraming.contains(configure->window))
-                placedOnRoot[configure->window] = Rect { configure->x, configure->y, configure->width,
-                                                         configure->height };
+                placedOnRoot[configure->window] = Rect{configure->x, configure->y, configure->width, configure->height};
             break;
         }
         case XCB_REPARENT_NOTIFY: {
@@ -426,7 +424,8 @@ int main(int argc, char **argv)
                 logLine("look %d outer %d,%d %dx%d", looks, outer->x, outer->y, outer->width, outer->height);
             if (outer == wanted) {
                 // In place at the first look after the map: the look's own round trips are no delay.
-                uncorrectedMs = looks == 0 ? 0.0 : std::chrono::duration<double, std::milli>(Clock::now() - shownAt).count();
+                uncorrectedMs =
+                    looks == 0 ? 0.0 : std::chrono::duration<double, std::milli>(Clock::now() - shownAt).count();
                 break;
             }
             ++looks;

@@ -23,10 +23,17 @@
 namespace {
 
 const QStringList Entries = {
-    QStringLiteral("Белый"),     QStringLiteral("Красный"),    QStringLiteral("Жёлтый"),
-    QStringLiteral("Зелёный"),   QStringLiteral("Чёрный"),     QStringLiteral("Оранжевый"),
-    QStringLiteral("Фиолетовый"), QStringLiteral("Бирюзовый"),  QStringLiteral("Салатневый"),
-    QStringLiteral("Голубой"),   QStringLiteral("Вибирай себе любой :)"),
+    QStringLiteral("Белый"),
+    QStringLiteral("Красный"),
+    QStringLiteral("Жёлтый"),
+    QStringLiteral("Зелёный"),
+    QStringLiteral("Чёрный"),
+    QStringLiteral("Оранжевый"),
+    QStringLiteral("Фиолетовый"),
+    QStringLiteral("Бирюзовый"),
+    QStringLiteral("Салатневый"),
+    QStringLiteral("Голубой"),
+    QStringLiteral("Вибирай себе любой :)"),
 };
 constexpr int LastRow = 10;
 constexpr int ItemHeight = 13;
@@ -44,13 +51,31 @@ struct Step
 };
 using Steps = QList<Step>;
 
-Step key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { return {Step::Key, k, modifiers, {}, 0}; }
-Step letter(const QString &text) { return {Step::Key, Qt::Key_unknown, Qt::NoModifier, text, 0}; }
-Step click(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { return {Step::Click, row, modifiers, {}, 0}; }
-Step doubleClick(int row) { return {Step::DoubleClick, row, Qt::NoModifier, {}, 0}; }
-Step drag(int fromRow, int toRow) { return {Step::Drag, fromRow, Qt::NoModifier, {}, toRow}; }
+Step key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    return {Step::Key, k, modifiers, {}, 0};
+}
+Step letter(const QString &text)
+{
+    return {Step::Key, Qt::Key_unknown, Qt::NoModifier, text, 0};
+}
+Step click(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    return {Step::Click, row, modifiers, {}, 0};
+}
+Step doubleClick(int row)
+{
+    return {Step::DoubleClick, row, Qt::NoModifier, {}, 0};
+}
+Step drag(int fromRow, int toRow)
+{
+    return {Step::Drag, fromRow, Qt::NoModifier, {}, toRow};
+}
 // Clicks into the field, selects all it holds and types the text over it.
-Step type(const QString &text) { return {Step::Type, 0, Qt::NoModifier, text, 0}; }
+Step type(const QString &text)
+{
+    return {Step::Type, 0, Qt::NoModifier, text, 0};
+}
 
 Steps repeated(const Step &step, int times)
 {
@@ -258,8 +283,8 @@ void TestUnit1::userActions_data()
     QTest::newRow("Ctrl+click on the selected entry")
         << Steps{click(3), type(typed), click(3, Qt::ControlModifier)} << typed << 3;
     QTest::newRow("Ctrl+Space on the selected entry")
-        << Steps{key(Qt::Key_Down), type(typed), key(Qt::Key_Backtab), key(Qt::Key_Space, Qt::ControlModifier)}
-        << typed << 0;
+        << Steps{key(Qt::Key_Down), type(typed), key(Qt::Key_Backtab), key(Qt::Key_Space, Qt::ControlModifier)} << typed
+        << 0;
     QTest::newRow("back to the list by Tab") << Steps{click(5), type(typed), key(Qt::Key_Tab)} << typed << 5;
     QTest::newRow("next change overwrites typing") << Steps{click(3), type(typed), click(4)} << Entries.at(4) << 4;
     QTest::newRow("next key overwrites typing")
@@ -305,10 +330,12 @@ void TestUnit1::programmaticChanges_data()
 
     QTest::newRow("setCurrentRow") << std::function<void(QListWidget *)>([](QListWidget *l) { l->setCurrentRow(3); })
                                    << 3;
-    QTest::newRow("setCurrentItem")
-        << std::function<void(QListWidget *)>([](QListWidget *l) { l->setCurrentItem(l->item(LastRow)); }) << LastRow;
-    QTest::newRow("setSelected")
-        << std::function<void(QListWidget *)>([](QListWidget *l) { l->item(5)->setSelected(true); }) << 5;
+    QTest::newRow("setCurrentItem") << std::function<void(QListWidget *)>([](QListWidget *l) {
+        l->setCurrentItem(l->item(LastRow));
+    }) << LastRow;
+    QTest::newRow("setSelected") << std::function<void(QListWidget *)>([](QListWidget *l) {
+        l->item(5)->setSelected(true);
+    }) << 5;
     QTest::newRow("clearSelection") << std::function<void(QListWidget *)>([](QListWidget *l) {
         l->setCurrentRow(2);
         l->clearSelection();

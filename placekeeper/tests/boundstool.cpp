@@ -23,14 +23,18 @@ const QString FileName = QString::fromLatin1(BoundsFile::FileName);
 
 TFormBounds boundsFrom(const QStringList &args)
 {
-    return TFormBounds { args.value(2).toInt(), args.value(3).toInt(), args.value(4).toInt(), args.value(5).toInt() };
+    return TFormBounds{args.value(2).toInt(), args.value(3).toInt(), args.value(4).toInt(), args.value(5).toInt()};
 }
 
 QString describe(const std::optional<TFormBounds> &bounds)
 {
     if (!bounds)
         return QStringLiteral("none");
-    return QStringLiteral("record %1 %2 %3 %4").arg(bounds->Left).arg(bounds->Top).arg(bounds->Width).arg(bounds->Height);
+    return QStringLiteral("record %1 %2 %3 %4")
+        .arg(bounds->Left)
+        .arg(bounds->Top)
+        .arg(bounds->Width)
+        .arg(bounds->Height);
 }
 
 } // namespace
@@ -49,7 +53,7 @@ int main(int argc, char *argv[])
             out << "written" << Qt::endl;
         } else if (command == QLatin1String("churn")) {
             const TFormBounds bounds = boundsFrom(args);
-            const TFormBounds negated { -bounds.Left, -bounds.Top, -bounds.Width, -bounds.Height };
+            const TFormBounds negated{-bounds.Left, -bounds.Top, -bounds.Width, -bounds.Height};
             for (bool flip = false;; flip = !flip)
                 BoundsFile::write(FileName, flip ? negated : bounds);
         } else {

@@ -45,8 +45,8 @@ constexpr int BelowRecord = 10;
 constexpr int ProjectId = 42;
 constexpr mode_t SharedDirectoryMode = 01777;
 
-const TFormBounds Stored { 100, 200, 300, 400 };
-const TFormBounds Written { -5, 7, 640, 480 };
+const TFormBounds Stored{100, 200, 300, 400};
+const TFormBounds Written{-5, 7, 640, 480};
 
 using TestSupport::recordBytes;
 
@@ -139,10 +139,10 @@ QString attributesOf(const QString &path)
                .arg(status.st_gid)
                .arg(modeOf(path), 0, 8)
                .arg(status.st_nlink)
-        + fileSystemPropertiesOf(path)
-        + run(QStringLiteral("getfacl"), { QStringLiteral("-p"), path })
-        + run(QStringLiteral("getfattr"), { QStringLiteral("-d"), QStringLiteral("-m-"), QStringLiteral("-ehex"),
-                                            QStringLiteral("--absolute-names"), path });
+        + fileSystemPropertiesOf(path) + run(QStringLiteral("getfacl"), {QStringLiteral("-p"), path})
+        + run(QStringLiteral("getfattr"),
+              {QStringLiteral("-d"), QStringLiteral("-m-"), QStringLiteral("-ehex"), QStringLiteral("--absolute-names"),
+               path});
 }
 
 // What size.dat is before a case runs.
@@ -154,10 +154,10 @@ using TestSupport::Protections;
 // exFAT (exfat-fuse) and FAT (fusefat, which refuses a truncation to a file's own size).
 enum class FileSystem { Temporary, Ext4, Xfs, Ntfs, Exfat, Fat };
 
-const std::map<FileSystem, TestVolume::Kind> VolumeKinds {
-    { FileSystem::Ext4, TestVolume::Kind::Ext4 },   { FileSystem::Xfs, TestVolume::Kind::Xfs },
-    { FileSystem::Ntfs, TestVolume::Kind::Ntfs },   { FileSystem::Exfat, TestVolume::Kind::Exfat },
-    { FileSystem::Fat, TestVolume::Kind::Fat },
+const std::map<FileSystem, TestVolume::Kind> VolumeKinds{
+    {FileSystem::Ext4, TestVolume::Kind::Ext4}, {FileSystem::Xfs, TestVolume::Kind::Xfs},
+    {FileSystem::Ntfs, TestVolume::Kind::Ntfs}, {FileSystem::Exfat, TestVolume::Kind::Exfat},
+    {FileSystem::Fat, TestVolume::Kind::Fat},
 };
 
 struct Case
@@ -257,15 +257,15 @@ void TestBoundsFile::cleanupTestCase()
 
 // Declares `name`, the template of a case's directory on that file system; a test without
 // root to mount it skips, and one whose mount failed fails.
-#define CASE_DIRECTORY_TEMPLATE(name, fileSystem)                                                \
-    QString name;                                                                                \
-    {                                                                                            \
-        QString skip;                                                                            \
-        QString failure;                                                                         \
-        name = caseDirectoryTemplate(fileSystem, &skip, &failure);                               \
-        if (!skip.isEmpty())                                                                     \
-            QSKIP(qPrintable(skip));                                                             \
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));                                        \
+#define CASE_DIRECTORY_TEMPLATE(name, fileSystem)                                                                      \
+    QString name;                                                                                                      \
+    {                                                                                                                  \
+        QString skip;                                                                                                  \
+        QString failure;                                                                                               \
+        name = caseDirectoryTemplate(fileSystem, &skip, &failure);                                                     \
+        if (!skip.isEmpty())                                                                                           \
+            QSKIP(qPrintable(skip));                                                                                   \
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));                                                              \
     }
 
 QString TestBoundsFile::caseDirectoryTemplate(FileSystem fileSystem, QString *skip, QString *failure)
@@ -288,13 +288,13 @@ void TestBoundsFile::record_data()
     QTest::addColumn<TFormBounds>("bounds");
     QTest::addColumn<QByteArray>("bytes");
 
-    QTest::newRow("designed window") << TFormBounds { 372, 218, 316, 243 }
+    QTest::newRow("designed window") << TFormBounds{372, 218, 316, 243}
                                      << QByteArray::fromHex("74010000da0000003c010000f3000000");
-    QTest::newRow("zeros") << TFormBounds { 0, 0, 0, 0 } << QByteArray(16, '\0');
-    QTest::newRow("ones") << TFormBounds { 1, 1, 1, 1 } << QByteArray::fromHex("01000000010000000100000001000000");
-    QTest::newRow("extremes") << TFormBounds { INT_MIN, INT_MAX, INT_MIN, INT_MAX }
+    QTest::newRow("zeros") << TFormBounds{0, 0, 0, 0} << QByteArray(16, '\0');
+    QTest::newRow("ones") << TFormBounds{1, 1, 1, 1} << QByteArray::fromHex("01000000010000000100000001000000");
+    QTest::newRow("extremes") << TFormBounds{INT_MIN, INT_MAX, INT_MIN, INT_MAX}
                               << QByteArray::fromHex("00000080ffffff7f00000080ffffff7f");
-    QTest::newRow("negative") << TFormBounds { -100000, -1, -100000, -1 }
+    QTest::newRow("negative") << TFormBounds{-100000, -1, -100000, -1}
                               << QByteArray::fromHex("6079feffffffffff6079feffffffffff");
 }
 
@@ -326,167 +326,194 @@ void TestBoundsFile::cases_data()
     using enum FileSystem;
     constexpr Operation Read = Operation::Read;
 
-    const std::initializer_list<std::pair<const char *, Case>> rows {
-        { "read: no file", { .operation = Read, .layout = Missing, .expected = NoRecord } },
-        { "read: 16 bytes", { .operation = Read, .expected = Record } },
-        { "read: longer file", { .operation = Read, .content = StoredBytes + "tail", .expected = Record } },
-        { "read: 15 bytes", { .operation = Read, .content = StoredBytes.left(15), .expected = NoRecord } },
-        { "read: 1 byte", { .operation = Read, .content = StoredBytes.left(1), .expected = NoRecord } },
-        { "read: empty", { .operation = Read, .content = "", .expected = NoRecord } },
-        { "read: directory", { .operation = Read, .layout = Directory, .expected = NoRecord } },
-        { "read: symbolic link", { .operation = Read, .layout = Symlink, .expected = Record } },
-        { "read: unreadable, unprivileged",
-          { .operation = Read, .mode = 0200, .unprivileged = true, .expected = openError(EACCES), .afterMode = 0200 } },
-        { "read: read-only, unprivileged",
-          { .operation = Read, .mode = 0444, .unprivileged = true, .expected = Record, .afterMode = 0444 } },
-        { "read: unwritable directory, unprivileged",
-          { .operation = Read, .directoryWritable = false, .unprivileged = true, .expected = Record } },
+    const std::initializer_list<std::pair<const char *, Case>> rows{
+        {"read: no file", {.operation = Read, .layout = Missing, .expected = NoRecord}},
+        {"read: 16 bytes", {.operation = Read, .expected = Record}},
+        {"read: longer file", {.operation = Read, .content = StoredBytes + "tail", .expected = Record}},
+        {"read: 15 bytes", {.operation = Read, .content = StoredBytes.left(15), .expected = NoRecord}},
+        {"read: 1 byte", {.operation = Read, .content = StoredBytes.left(1), .expected = NoRecord}},
+        {"read: empty", {.operation = Read, .content = "", .expected = NoRecord}},
+        {"read: directory", {.operation = Read, .layout = Directory, .expected = NoRecord}},
+        {"read: symbolic link", {.operation = Read, .layout = Symlink, .expected = Record}},
+        {"read: unreadable, unprivileged",
+         {.operation = Read, .mode = 0200, .unprivileged = true, .expected = openError(EACCES), .afterMode = 0200}},
+        {"read: read-only, unprivileged",
+         {.operation = Read, .mode = 0444, .unprivileged = true, .expected = Record, .afterMode = 0444}},
+        {"read: unwritable directory, unprivileged",
+         {.operation = Read, .directoryWritable = false, .unprivileged = true, .expected = Record}},
 
-        { "write: no file", { .layout = Missing } },
-        { "write: 16 bytes", {} },
-        { "write: longer file", { .content = StoredBytes + "tail" } },
-        { "write: short file", { .content = StoredBytes.left(15) } },
-        { "write: empty", { .content = "" } },
-        { "write: directory", { .layout = Directory, .expected = createError(EISDIR) } },
-        { "write: symbolic link", { .layout = Symlink, .mode = 0640, .afterMode = 0640, .inPlace = true } },
-        { "write: dangling symbolic link", { .layout = DanglingLink } },
-        { "write: mode 0640 kept", { .mode = 0640, .afterMode = 0640 } },
-        { "write: mode 0604 kept", { .mode = 0604, .afterMode = 0604 } },
-        { "write: no file, unprivileged", { .layout = Missing, .unprivileged = true } },
-        { "write: read-only, unprivileged",
-          { .mode = 0444, .unprivileged = true, .expected = createError(EACCES), .afterMode = 0444 } },
-        { "write: unwritable directory, unprivileged",
-          { .layout = Missing, .directoryWritable = false, .unprivileged = true, .expected = createError(EACCES) } },
-        { "write: unwritable directory, writable file, unprivileged",
-          { .mode = 0666, .directoryWritable = false, .unprivileged = true, .afterMode = 0666, .inPlace = true } },
-        { "write: unwritable directory, longer writable file, unprivileged",
-          { .content = StoredBytes + "tail", .mode = 0666, .directoryWritable = false, .unprivileged = true,
-            .afterMode = 0666, .inPlace = true } },
-        { "write: unwritable directory, read-only file, unprivileged",
-          { .mode = 0444, .directoryWritable = false, .unprivileged = true, .expected = createError(EACCES),
-            .afterMode = 0444 } },
-        { "write: write fails",
-          { .mode = 0640, .fileSizeLimit = 0, .expected = createError(EFBIG), .afterMode = 0640 } },
-        { "write: write comes up short", { .fileSizeLimit = 8, .expected = createError(EFBIG) } },
-        { "write: no file, write comes up short",
-          { .layout = Missing, .fileSizeLimit = 8, .expected = createError(EFBIG) } },
+        {"write: no file", {.layout = Missing}},
+        {"write: 16 bytes", {}},
+        {"write: longer file", {.content = StoredBytes + "tail"}},
+        {"write: short file", {.content = StoredBytes.left(15)}},
+        {"write: empty", {.content = ""}},
+        {"write: directory", {.layout = Directory, .expected = createError(EISDIR)}},
+        {"write: symbolic link", {.layout = Symlink, .mode = 0640, .afterMode = 0640, .inPlace = true}},
+        {"write: dangling symbolic link", {.layout = DanglingLink}},
+        {"write: mode 0640 kept", {.mode = 0640, .afterMode = 0640}},
+        {"write: mode 0604 kept", {.mode = 0604, .afterMode = 0604}},
+        {"write: no file, unprivileged", {.layout = Missing, .unprivileged = true}},
+        {"write: read-only, unprivileged",
+         {.mode = 0444, .unprivileged = true, .expected = createError(EACCES), .afterMode = 0444}},
+        {"write: unwritable directory, unprivileged",
+         {.layout = Missing, .directoryWritable = false, .unprivileged = true, .expected = createError(EACCES)}},
+        {"write: unwritable directory, writable file, unprivileged",
+         {.mode = 0666, .directoryWritable = false, .unprivileged = true, .afterMode = 0666, .inPlace = true}},
+        {"write: unwritable directory, longer writable file, unprivileged",
+         {.content = StoredBytes + "tail",
+          .mode = 0666,
+          .directoryWritable = false,
+          .unprivileged = true,
+          .afterMode = 0666,
+          .inPlace = true}},
+        {"write: unwritable directory, read-only file, unprivileged",
+         {.mode = 0444,
+          .directoryWritable = false,
+          .unprivileged = true,
+          .expected = createError(EACCES),
+          .afterMode = 0444}},
+        {"write: write fails", {.mode = 0640, .fileSizeLimit = 0, .expected = createError(EFBIG), .afterMode = 0640}},
+        {"write: write comes up short", {.fileSizeLimit = 8, .expected = createError(EFBIG)}},
+        {"write: no file, write comes up short",
+         {.layout = Missing, .fileSizeLimit = 8, .expected = createError(EFBIG)}},
 
         // Where no new file can be the old one's equal, the old one is written in place.
-        { "write: hard link", { .layout = HardLink, .inPlace = true } },
-        { "write: hard link, write fails", { .layout = HardLink, .fileSizeLimit = 0, .expected = createError(EFBIG) } },
-        { "write: hard link, write comes up short",
-          { .layout = HardLink, .fileSizeLimit = 8, .expected = createError(EFBIG) } },
-        { "write: file of root, unprivileged", { .mode = 0666, .unprivileged = true, .owner = 0, .inPlace = true } },
-        { "write: group the writer is not in, unprivileged",
-          { .mode = 0660, .unprivileged = true, .group = OtherGroup, .inPlace = true } },
-        { "write: group kept", { .mode = 0640, .group = OtherGroup } },
-        { "write: set-group-ID bit kept", { .mode = 02660, .group = OtherGroup } },
-        { "write: no write bit, privileged", { .mode = 0444, .expected = createError(EACCES) } },
-        { "write: no write bit but execute, privileged", { .mode = 0555, .expected = createError(EACCES) } },
-        { "write: a file of the old temporary's name stays", { .neighbour = UsersFile } },
-        { "write: no file, a file of the old temporary's name stays", { .layout = Missing, .neighbour = UsersFile } },
+        {"write: hard link", {.layout = HardLink, .inPlace = true}},
+        {"write: hard link, write fails", {.layout = HardLink, .fileSizeLimit = 0, .expected = createError(EFBIG)}},
+        {"write: hard link, write comes up short",
+         {.layout = HardLink, .fileSizeLimit = 8, .expected = createError(EFBIG)}},
+        {"write: file of root, unprivileged", {.mode = 0666, .unprivileged = true, .owner = 0, .inPlace = true}},
+        {"write: group the writer is not in, unprivileged",
+         {.mode = 0660, .unprivileged = true, .group = OtherGroup, .inPlace = true}},
+        {"write: group kept", {.mode = 0640, .group = OtherGroup}},
+        {"write: set-group-ID bit kept", {.mode = 02660, .group = OtherGroup}},
+        {"write: no write bit, privileged", {.mode = 0444, .expected = createError(EACCES)}},
+        {"write: no write bit but execute, privileged", {.mode = 0555, .expected = createError(EACCES)}},
+        {"write: a file of the old temporary's name stays", {.neighbour = UsersFile}},
+        {"write: no file, a file of the old temporary's name stays", {.layout = Missing, .neighbour = UsersFile}},
 
-        { "write: ext4, no file", { .layout = Missing, .fileSystem = Ext4 } },
-        { "write: ext4, ACL kept", { .fileSystem = Ext4, .acl = QStringLiteral("u:nobody:rw,g::---") } },
+        {"write: ext4, no file", {.layout = Missing, .fileSystem = Ext4}},
+        {"write: ext4, ACL kept", {.fileSystem = Ext4, .acl = QStringLiteral("u:nobody:rw,g::---")}},
         // A writer that cannot list trusted attributes cannot tell whether the file has some.
-        { "write: ext4, ACL kept, unprivileged",
-          { .unprivileged = true, .fileSystem = Ext4, .acl = QStringLiteral("u:daemon:r,g::---,o::---"),
-            .inPlace = true } },
-        { "write: ext4, user attribute kept", { .fileSystem = Ext4, .attribute = QStringLiteral("user.origin") } },
-        { "write: ext4, user attribute kept, unprivileged",
-          { .unprivileged = true, .fileSystem = Ext4, .attribute = QStringLiteral("user.origin"), .inPlace = true } },
-        { "write: ext4, trusted attribute kept, unprivileged",
-          { .unprivileged = true, .fileSystem = Ext4, .attribute = QStringLiteral("trusted.origin"), .inPlace = true } },
-        { "write: xfs, trusted attribute kept, unprivileged",
-          { .unprivileged = true, .fileSystem = Xfs, .attribute = QStringLiteral("trusted.origin"), .inPlace = true } },
-        { "write: trusted attribute kept, unprivileged",
-          { .unprivileged = true, .attribute = QStringLiteral("trusted.origin"), .inPlace = true } },
-        { "write: xfs, 16 bytes", { .fileSystem = Xfs } },
-        { "write: xfs, project id kept", { .fileSystem = Xfs, .projectId = ProjectId, .inPlace = true } },
-        { "write: ext4, trusted attribute kept",
-          { .fileSystem = Ext4, .attribute = QStringLiteral("trusted.origin") } },
-        { "write: ext4, security attribute kept",
-          { .fileSystem = Ext4, .attribute = QStringLiteral("security.origin") } },
-        { "write: ext4, ACL and attribute kept, write comes up short",
-          { .fileSizeLimit = 8, .fileSystem = Ext4, .acl = QStringLiteral("u:nobody:rw,g::---"),
-            .attribute = QStringLiteral("user.origin"), .expected = createError(EFBIG) } },
-        { "write: ext4, the directory's default ACL is not given to the file",
-          { .fileSystem = Ext4, .directoryAcl = QStringLiteral("d:u:nobody:rwx") } },
-        { "write: ext4, ACL on a file of root, unprivileged",
-          { .mode = 0666, .unprivileged = true, .owner = 0, .fileSystem = Ext4,
-            .acl = QStringLiteral("u:daemon:rw"), .inPlace = true } },
+        {"write: ext4, ACL kept, unprivileged",
+         {.unprivileged = true,
+          .fileSystem = Ext4,
+          .acl = QStringLiteral("u:daemon:r,g::---,o::---"),
+          .inPlace = true}},
+        {"write: ext4, user attribute kept", {.fileSystem = Ext4, .attribute = QStringLiteral("user.origin")}},
+        {"write: ext4, user attribute kept, unprivileged",
+         {.unprivileged = true, .fileSystem = Ext4, .attribute = QStringLiteral("user.origin"), .inPlace = true}},
+        {"write: ext4, trusted attribute kept, unprivileged",
+         {.unprivileged = true, .fileSystem = Ext4, .attribute = QStringLiteral("trusted.origin"), .inPlace = true}},
+        {"write: xfs, trusted attribute kept, unprivileged",
+         {.unprivileged = true, .fileSystem = Xfs, .attribute = QStringLiteral("trusted.origin"), .inPlace = true}},
+        {"write: trusted attribute kept, unprivileged",
+         {.unprivileged = true, .attribute = QStringLiteral("trusted.origin"), .inPlace = true}},
+        {"write: xfs, 16 bytes", {.fileSystem = Xfs}},
+        {"write: xfs, project id kept", {.fileSystem = Xfs, .projectId = ProjectId, .inPlace = true}},
+        {"write: ext4, trusted attribute kept", {.fileSystem = Ext4, .attribute = QStringLiteral("trusted.origin")}},
+        {"write: ext4, security attribute kept", {.fileSystem = Ext4, .attribute = QStringLiteral("security.origin")}},
+        {"write: ext4, ACL and attribute kept, write comes up short",
+         {.fileSizeLimit = 8,
+          .fileSystem = Ext4,
+          .acl = QStringLiteral("u:nobody:rw,g::---"),
+          .attribute = QStringLiteral("user.origin"),
+          .expected = createError(EFBIG)}},
+        {"write: ext4, the directory's default ACL is not given to the file",
+         {.fileSystem = Ext4, .directoryAcl = QStringLiteral("d:u:nobody:rwx")}},
+        {"write: ext4, ACL on a file of root, unprivileged",
+         {.mode = 0666,
+          .unprivileged = true,
+          .owner = 0,
+          .fileSystem = Ext4,
+          .acl = QStringLiteral("u:daemon:rw"),
+          .inPlace = true}},
 
         // No unnamed files: a new file is made under its own name, and an old one rewritten.
-        { "write: NTFS, no file", { .layout = Missing, .fileSystem = Ntfs } },
-        { "write: NTFS, 16 bytes", { .fileSystem = Ntfs, .inPlace = true } },
-        { "write: NTFS, longer file", { .content = StoredBytes + "tail", .fileSystem = Ntfs, .inPlace = true } },
-        { "write: NTFS, no file, write comes up short",
-          { .layout = Missing, .fileSizeLimit = 8, .fileSystem = Ntfs, .expected = createError(EFBIG) } },
-        { "write: NTFS, write comes up short",
-          { .fileSizeLimit = 8, .fileSystem = Ntfs, .expected = createError(EFBIG) } },
-        { "write: NTFS, a file of the old temporary's name stays",
-          { .fileSystem = Ntfs, .inPlace = true, .neighbour = UsersFile } },
-        { "write: exFAT, no file", { .layout = Missing, .fileSystem = Exfat } },
-        { "write: exFAT, 16 bytes", { .fileSystem = Exfat, .inPlace = true } },
-        { "write: exFAT, longer file", { .content = StoredBytes + "tail", .fileSystem = Exfat, .inPlace = true } },
+        {"write: NTFS, no file", {.layout = Missing, .fileSystem = Ntfs}},
+        {"write: NTFS, 16 bytes", {.fileSystem = Ntfs, .inPlace = true}},
+        {"write: NTFS, longer file", {.content = StoredBytes + "tail", .fileSystem = Ntfs, .inPlace = true}},
+        {"write: NTFS, no file, write comes up short",
+         {.layout = Missing, .fileSizeLimit = 8, .fileSystem = Ntfs, .expected = createError(EFBIG)}},
+        {"write: NTFS, write comes up short", {.fileSizeLimit = 8, .fileSystem = Ntfs, .expected = createError(EFBIG)}},
+        {"write: NTFS, a file of the old temporary's name stays",
+         {.fileSystem = Ntfs, .inPlace = true, .neighbour = UsersFile}},
+        {"write: exFAT, no file", {.layout = Missing, .fileSystem = Exfat}},
+        {"write: exFAT, 16 bytes", {.fileSystem = Exfat, .inPlace = true}},
+        {"write: exFAT, longer file", {.content = StoredBytes + "tail", .fileSystem = Exfat, .inPlace = true}},
         // fusefat refuses to truncate a file to its own size or beyond, and drops a write
         // that follows a read on the same open file.
-        { "write: FAT, no file", { .layout = Missing, .fileSystem = Fat } },
-        { "write: FAT, 16 bytes", { .fileSystem = Fat, .inPlace = true } },
-        { "write: FAT, short file", { .content = StoredBytes.left(15), .fileSystem = Fat, .inPlace = true } },
-        { "write: FAT, longer file", { .content = StoredBytes + "tail", .fileSystem = Fat, .inPlace = true } },
+        {"write: FAT, no file", {.layout = Missing, .fileSystem = Fat}},
+        {"write: FAT, 16 bytes", {.fileSystem = Fat, .inPlace = true}},
+        {"write: FAT, short file", {.content = StoredBytes.left(15), .fileSystem = Fat, .inPlace = true}},
+        {"write: FAT, longer file", {.content = StoredBytes + "tail", .fileSystem = Fat, .inPlace = true}},
 
         // Past a file size limit nothing is written, on every way a record is written.
-        { "write: limit below a record", { .fileSizeLimit = BelowRecord, .expected = createError(EFBIG) } },
-        { "write: no file, limit below a record",
-          { .layout = Missing, .fileSizeLimit = BelowRecord, .expected = createError(EFBIG) } },
-        { "write: hard link, limit below a record",
-          { .layout = HardLink, .fileSizeLimit = BelowRecord, .expected = createError(EFBIG) } },
-        { "write: NTFS, limit below a record",
-          { .fileSizeLimit = BelowRecord, .fileSystem = Ntfs, .expected = createError(EFBIG) } },
-        { "write: NTFS, no file, limit below a record",
-          { .layout = Missing, .fileSizeLimit = BelowRecord, .fileSystem = Ntfs, .expected = createError(EFBIG) } },
-        { "write: exFAT, limit below a record",
-          { .fileSizeLimit = BelowRecord, .fileSystem = Exfat, .expected = createError(EFBIG) } },
-        { "write: limit of a record", { .fileSizeLimit = BelowRecord + 6 } },
+        {"write: limit below a record", {.fileSizeLimit = BelowRecord, .expected = createError(EFBIG)}},
+        {"write: no file, limit below a record",
+         {.layout = Missing, .fileSizeLimit = BelowRecord, .expected = createError(EFBIG)}},
+        {"write: hard link, limit below a record",
+         {.layout = HardLink, .fileSizeLimit = BelowRecord, .expected = createError(EFBIG)}},
+        {"write: NTFS, limit below a record",
+         {.fileSizeLimit = BelowRecord, .fileSystem = Ntfs, .expected = createError(EFBIG)}},
+        {"write: NTFS, no file, limit below a record",
+         {.layout = Missing, .fileSizeLimit = BelowRecord, .fileSystem = Ntfs, .expected = createError(EFBIG)}},
+        {"write: exFAT, limit below a record",
+         {.fileSizeLimit = BelowRecord, .fileSystem = Exfat, .expected = createError(EFBIG)}},
+        {"write: limit of a record", {.fileSizeLimit = BelowRecord + 6}},
 
         // Links in a sticky directory that all may write to are followed as the kernel's
         // protected_symlinks rule has it, whether or not that rule is on.
-        { "read: another user's link in a shared directory",
-          { .operation = Read, .layout = Symlink, .sharedDirectory = true, .linkOwner = NobodyId,
-            .expected = openError(EACCES) } },
-        { "write: another user's link in a shared directory",
-          { .layout = Symlink, .sharedDirectory = true, .linkOwner = NobodyId, .expected = createError(EACCES) } },
-        { "write: another user's dangling link in a shared directory",
-          { .layout = DanglingLink, .sharedDirectory = true, .linkOwner = NobodyId,
-            .expected = createError(EACCES) } },
-        { "read: another user's link in a shared directory, unprivileged",
-          { .operation = Read, .layout = Symlink, .sharedDirectory = true, .unprivileged = true,
-            .linkOwner = DaemonId, .expected = openError(EACCES) } },
-        { "write: own link in a shared directory", { .layout = Symlink, .sharedDirectory = true, .inPlace = true } },
-        { "write: the directory owner's link in a shared directory, unprivileged",
-          { .layout = Symlink, .sharedDirectory = true, .unprivileged = true, .linkOwner = 0, .inPlace = true } },
-        { "write: another user's link in an unshared directory",
-          { .layout = Symlink, .linkOwner = NobodyId, .inPlace = true } },
+        {"read: another user's link in a shared directory",
+         {.operation = Read,
+          .layout = Symlink,
+          .sharedDirectory = true,
+          .linkOwner = NobodyId,
+          .expected = openError(EACCES)}},
+        {"write: another user's link in a shared directory",
+         {.layout = Symlink, .sharedDirectory = true, .linkOwner = NobodyId, .expected = createError(EACCES)}},
+        {"write: another user's dangling link in a shared directory",
+         {.layout = DanglingLink, .sharedDirectory = true, .linkOwner = NobodyId, .expected = createError(EACCES)}},
+        {"read: another user's link in a shared directory, unprivileged",
+         {.operation = Read,
+          .layout = Symlink,
+          .sharedDirectory = true,
+          .unprivileged = true,
+          .linkOwner = DaemonId,
+          .expected = openError(EACCES)}},
+        {"write: own link in a shared directory", {.layout = Symlink, .sharedDirectory = true, .inPlace = true}},
+        {"write: the directory owner's link in a shared directory, unprivileged",
+         {.layout = Symlink, .sharedDirectory = true, .unprivileged = true, .linkOwner = 0, .inPlace = true}},
+        {"write: another user's link in an unshared directory",
+         {.layout = Symlink, .linkOwner = NobodyId, .inPlace = true}},
         // A file of a third user's in a sticky directory: the protections refuse only
         // opening it to create it, which the stream never asks for an existing file.
-        { "read: another user's file in a shared directory, unprivileged",
-          { .operation = Read, .mode = 0644, .sharedDirectory = true, .unprivileged = true, .owner = DaemonId,
-            .expected = Record, .afterMode = 0644 } },
-        { "write: another user's file in a shared directory, unprivileged",
-          { .mode = 0666, .sharedDirectory = true, .unprivileged = true, .owner = DaemonId, .afterMode = 0666,
-            .inPlace = true } },
+        {"read: another user's file in a shared directory, unprivileged",
+         {.operation = Read,
+          .mode = 0644,
+          .sharedDirectory = true,
+          .unprivileged = true,
+          .owner = DaemonId,
+          .expected = Record,
+          .afterMode = 0644}},
+        {"write: another user's file in a shared directory, unprivileged",
+         {.mode = 0666,
+          .sharedDirectory = true,
+          .unprivileged = true,
+          .owner = DaemonId,
+          .afterMode = 0666,
+          .inPlace = true}},
 
         // A flush that fails after a write in place puts the old content back, as a failed
         // write does; where the new file would replace the old one, the old one stays.
-        { "write: flush fails", { .flushFails = true, .expected = createError(EIO) } },
-        { "write: no file, flush fails", { .layout = Missing, .flushFails = true, .expected = createError(EIO) } },
-        { "write: hard link, flush fails", { .layout = HardLink, .flushFails = true, .expected = createError(EIO) } },
-        { "write: hard link, longer file, flush fails",
-          { .layout = HardLink, .content = StoredBytes + "tail", .flushFails = true, .expected = createError(EIO) } },
-        { "write: hard link, short file, flush fails",
-          { .layout = HardLink, .content = StoredBytes.left(15), .flushFails = true, .expected = createError(EIO) } },
-        { "write: NTFS, flush fails", { .flushFails = true, .fileSystem = Ntfs, .expected = createError(EIO) } },
+        {"write: flush fails", {.flushFails = true, .expected = createError(EIO)}},
+        {"write: no file, flush fails", {.layout = Missing, .flushFails = true, .expected = createError(EIO)}},
+        {"write: hard link, flush fails", {.layout = HardLink, .flushFails = true, .expected = createError(EIO)}},
+        {"write: hard link, longer file, flush fails",
+         {.layout = HardLink, .content = StoredBytes + "tail", .flushFails = true, .expected = createError(EIO)}},
+        {"write: hard link, short file, flush fails",
+         {.layout = HardLink, .content = StoredBytes.left(15), .flushFails = true, .expected = createError(EIO)}},
+        {"write: NTFS, flush fails", {.flushFails = true, .fileSystem = Ntfs, .expected = createError(EIO)}},
     };
     for (const auto &[name, row] : rows) {
         if (!dependsOnProtections(row)) {
@@ -494,8 +521,8 @@ void TestBoundsFile::cases_data()
             continue;
         }
         // The same outcome whether or not the kernel protects links itself.
-        for (const auto &[setting, suffix] : { std::pair { Protections::On, ", protections on" },
-                                               std::pair { Protections::Off, ", protections off" } }) {
+        for (const auto &[setting, suffix] :
+             {std::pair{Protections::On, ", protections on"}, std::pair{Protections::Off, ", protections off"}}) {
             Case protectedRow = row;
             protectedRow.protections = setting;
             QTest::newRow((QByteArray(name) + suffix).constData()) << protectedRow;
@@ -505,16 +532,16 @@ void TestBoundsFile::cases_data()
     // A file that another program holds locked, whichever lock it takes, is neither read
     // nor replaced nor rewritten.
     using TestSupport::Lock;
-    for (const auto &[lock, lockName] : { std::pair { Lock::Flock, "flock" }, std::pair { Lock::Posix, "POSIX lock" },
-                                          std::pair { Lock::PosixShared, "shared POSIX lock on a byte" },
-                                          std::pair { Lock::OpenFileDescription, "open file description lock" } }) {
+    for (const auto &[lock, lockName] : {std::pair{Lock::Flock, "flock"}, std::pair{Lock::Posix, "POSIX lock"},
+                                         std::pair{Lock::PosixShared, "shared POSIX lock on a byte"},
+                                         std::pair{Lock::OpenFileDescription, "open file description lock"}}) {
         const QByteArray held = QByteArray(" by ") + lockName;
         QTest::newRow(("read: held" + held).constData())
-            << Case { .operation = Read, .lockedBy = lock, .expected = openError(EWOULDBLOCK) };
+            << Case{.operation = Read, .lockedBy = lock, .expected = openError(EWOULDBLOCK)};
         QTest::newRow(("write: held" + held).constData())
-            << Case { .lockedBy = lock, .expected = createError(EWOULDBLOCK) };
+            << Case{.lockedBy = lock, .expected = createError(EWOULDBLOCK)};
         QTest::newRow(("write: hard link held" + held).constData())
-            << Case { .layout = HardLink, .lockedBy = lock, .expected = createError(EWOULDBLOCK) };
+            << Case{.layout = HardLink, .lockedBy = lock, .expected = createError(EWOULDBLOCK)};
     }
 }
 
@@ -577,14 +604,14 @@ void TestBoundsFile::cases()
         return !failed;
     };
     if (!row.acl.isEmpty())
-        QVERIFY(succeeds(QStringLiteral("setfacl"), { QStringLiteral("-m"), row.acl, regular }));
+        QVERIFY(succeeds(QStringLiteral("setfacl"), {QStringLiteral("-m"), row.acl, regular}));
     if (!row.directoryAcl.isEmpty())
-        QVERIFY(succeeds(QStringLiteral("setfacl"), { QStringLiteral("-m"), row.directoryAcl, directory }));
+        QVERIFY(succeeds(QStringLiteral("setfacl"), {QStringLiteral("-m"), row.directoryAcl, directory}));
     if (!row.attribute.isEmpty())
-        QVERIFY(succeeds(QStringLiteral("setfattr"), { QStringLiteral("-n"), row.attribute, QStringLiteral("-v"),
-                                                       QStringLiteral("kept"), regular }));
+        QVERIFY(succeeds(QStringLiteral("setfattr"),
+                         {QStringLiteral("-n"), row.attribute, QStringLiteral("-v"), QStringLiteral("kept"), regular}));
     if (row.projectId != Unset)
-        QVERIFY(succeeds(QStringLiteral("chattr"), { QStringLiteral("-p"), QString::number(row.projectId), regular }));
+        QVERIFY(succeeds(QStringLiteral("chattr"), {QStringLiteral("-p"), QString::number(row.projectId), regular}));
     if (row.linkOwner != Unset)
         QCOMPARE(::lchown(encoded(sizeDat).constData(), uid_t(row.linkOwner), gid_t(row.linkOwner)), 0);
     if (row.sharedDirectory)
@@ -684,15 +711,15 @@ QString TestBoundsFile::runTool(Operation operation, const QString &directory, c
 {
     const bool unprivileged = row.unprivileged;
     const int fileSizeLimit = row.fileSizeLimit;
-    QStringList args { operation == Operation::Read ? QStringLiteral("read") : QStringLiteral("write") };
+    QStringList args{operation == Operation::Read ? QStringLiteral("read") : QStringLiteral("write")};
     if (operation == Operation::Write)
         args << QString::number(Written.Left) << QString::number(Written.Top) << QString::number(Written.Width)
              << QString::number(Written.Height);
     QString program = QStringLiteral(BOUNDSTOOL);
     if (unprivileged && privileged()) {
         args.prepend(program);
-        args = QStringList { QStringLiteral("--reuid=%1").arg(NobodyId), QStringLiteral("--regid=%1").arg(NobodyId),
-                             QStringLiteral("--clear-groups"), QStringLiteral("--") }
+        args = QStringList{QStringLiteral("--reuid=%1").arg(NobodyId), QStringLiteral("--regid=%1").arg(NobodyId),
+                           QStringLiteral("--clear-groups"), QStringLiteral("--")}
             + args;
         program = QStringLiteral("setpriv");
     }
@@ -707,7 +734,7 @@ QString TestBoundsFile::runTool(Operation operation, const QString &directory, c
         // As prlimit(1) sets it: the signal that the kernel sends past the limit ends the
         // tool unless the stream keeps it off.
         tool.setChildProcessModifier([fileSizeLimit] {
-            const rlimit limit { rlim_t(fileSizeLimit), rlim_t(fileSizeLimit) };
+            const rlimit limit{rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         });
     }
@@ -730,9 +757,9 @@ void TestBoundsFile::holdIsSeenByEveryLock_data()
     QTest::addColumn<QString>("expected");
 
     const QString refused = QStringLiteral("refused");
-    for (const auto &[hold, holdName] : { std::pair { Hold::Reading, "reading" }, std::pair { Hold::Replacing, "replacing" },
-                                          std::pair { Hold::RewritingInPlace, "rewriting in place" },
-                                          std::pair { Hold::Replaced, "replaced, not yet closed" } }) {
+    for (const auto &[hold, holdName] : {std::pair{Hold::Reading, "reading"}, std::pair{Hold::Replacing, "replacing"},
+                                         std::pair{Hold::RewritingInPlace, "rewriting in place"},
+                                         std::pair{Hold::Replaced, "replaced, not yet closed"}}) {
         const QByteArray name(holdName);
         QTest::newRow(name + ", flock") << hold << Lock::Flock << refused;
         QTest::newRow(name + ", POSIX lock") << hold << Lock::Posix << refused;
@@ -767,8 +794,8 @@ void TestBoundsFile::holdIsSeenByEveryLock()
     const TestSupport::CurrentDirectoryGuard guard(dir.path());
     QVERIFY(guard.changed());
     try {
-        Platform::TFileStream stream(SizeDat, hold == Hold::Reading ? Platform::TFileStream::fmOpenRead
-                                                                    : Platform::TFileStream::fmCreate);
+        Platform::TFileStream stream(
+            SizeDat, hold == Hold::Reading ? Platform::TFileStream::fmOpenRead : Platform::TFileStream::fmCreate);
         if (hold == Hold::Replaced) {
             QCOMPARE(stream.Write(WrittenBytes.constData(), WrittenBytes.size()), WrittenBytes.size());
             stream.Commit();
@@ -786,7 +813,7 @@ void TestBoundsFile::followsCurrentDirectory()
     QTemporaryDir first;
     QTemporaryDir second;
     QVERIFY(first.isValid() && second.isValid());
-    const TFormBounds other { 1, 2, 3, 4 };
+    const TFormBounds other{1, 2, 3, 4};
 
     QCOMPARE(runInProcess(Operation::Write, first.path()), Done);
     {
@@ -807,8 +834,8 @@ void TestBoundsFile::startDirectoryRenamedOrDeleted_data()
     // %1 stands for the start directory as it was named when the program entered it.
     QTest::addColumn<QString>("expected");
 
-    const QString gone = QStringLiteral("error: Cannot create file \"%1/size.dat\". ")
-        + QString::fromLocal8Bit(std::strerror(ENOENT));
+    const QString gone =
+        QStringLiteral("error: Cannot create file \"%1/size.dat\". ") + QString::fromLocal8Bit(std::strerror(ENOENT));
     QTest::newRow("renamed, read") << false << Operation::Read << Record;
     QTest::newRow("renamed, write") << false << Operation::Write << Done;
     QTest::newRow("deleted, read") << true << Operation::Read << NoRecord;
@@ -881,11 +908,11 @@ void TestBoundsFile::startedFromDeletedDirectory()
     tool.setWorkingDirectory(start);
     // strace(1) shows every name the tool asks the kernel about.
     tool.start(QStringLiteral("sh"),
-               { QStringLiteral("-c"),
-                 QStringLiteral("rmdir \"$PWD\" && exec strace -f -qq -e trace=%file -o \"$0\" \"$@\""),
-                 trace, QStringLiteral(BOUNDSTOOL),
-                 operation == Operation::Read ? QStringLiteral("read") : QStringLiteral("write"), QStringLiteral("1"),
-                 QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4") });
+               {QStringLiteral("-c"),
+                QStringLiteral("rmdir \"$PWD\" && exec strace -f -qq -e trace=%file -o \"$0\" \"$@\""), trace,
+                QStringLiteral(BOUNDSTOOL),
+                operation == Operation::Read ? QStringLiteral("read") : QStringLiteral("write"), QStringLiteral("1"),
+                QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
     QVERIFY(tool.waitForFinished(ProcessTimeoutMs));
     const QString out = QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
     if (out.isEmpty() && !QFileInfo::exists(trace))
@@ -940,9 +967,9 @@ void TestBoundsFile::raceToCreateIsLostWithTheLockMessage()
     const QString held = QStringLiteral("Cannot create file \"%1\". %2")
                              .arg(QDir(QFileInfo(temp.path()).canonicalFilePath()).filePath(SizeDat),
                                   QString::fromLocal8Bit(std::strerror(EWOULDBLOCK)));
-    QCOMPARE(QStringList({ firstOutcome, second }).filter(held).size(), 1);
-    QCOMPARE(QStringList({ firstOutcome, second }).count(Done), 1);
-    QCOMPARE(BoundsFile::read(SizeDat).value_or(TFormBounds {}), second == Done ? Written : Stored);
+    QCOMPARE(QStringList({firstOutcome, second}).filter(held).size(), 1);
+    QCOMPARE(QStringList({firstOutcome, second}).count(Done), 1);
+    QCOMPARE(BoundsFile::read(SizeDat).value_or(TFormBounds{}), second == Done ? Written : Stored);
 }
 
 void TestBoundsFile::killedWriterLeavesWholeRecord()
@@ -955,12 +982,12 @@ void TestBoundsFile::killedWriterLeavesWholeRecord()
         QVERIFY(initial.open(QIODevice::WriteOnly));
         QCOMPARE(initial.write(StoredBytes), qint64(BoundsFile::RecordSize));
     }
-    const TFormBounds negated { -Stored.Left, -Stored.Top, -Stored.Width, -Stored.Height };
+    const TFormBounds negated{-Stored.Left, -Stored.Top, -Stored.Width, -Stored.Height};
     const QByteArray one = StoredBytes;
     const QByteArray other = recordBytes(negated);
     const auto wholeRecord = [&](const QString &path) {
         QFile file(path);
-        return file.open(QIODevice::ReadOnly) && QList<QByteArray> { one, other }.contains(file.readAll());
+        return file.open(QIODevice::ReadOnly) && QList<QByteArray>{one, other}.contains(file.readAll());
     };
     const auto leftOver = [&] {
         QStringList names = QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -973,8 +1000,8 @@ void TestBoundsFile::killedWriterLeavesWholeRecord()
         QProcess writer;
         writer.setWorkingDirectory(temp.path());
         writer.start(QStringLiteral(BOUNDSTOOL),
-                     { QStringLiteral("churn"), QString::number(Stored.Left), QString::number(Stored.Top),
-                       QString::number(Stored.Width), QString::number(Stored.Height) });
+                     {QStringLiteral("churn"), QString::number(Stored.Left), QString::number(Stored.Top),
+                      QString::number(Stored.Width), QString::number(Stored.Height)});
         QVERIFY(writer.waitForStarted());
         QTest::qSleep(int(QRandomGenerator::global()->bounded(KillDelayMaxMs)) + 1);
         writer.kill();
@@ -984,9 +1011,10 @@ void TestBoundsFile::killedWriterLeavesWholeRecord()
         QFile file(sizeDat);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray content = file.readAll();
-        QVERIFY2(content == one || content == other, qPrintable(QStringLiteral("round %1: size.dat holds %2")
-                                                                    .arg(round)
-                                                                    .arg(QString::fromLatin1(content.toHex()))));
+        QVERIFY2(
+            content == one || content == other,
+            qPrintable(
+                QStringLiteral("round %1: size.dat holds %2").arg(round).arg(QString::fromLatin1(content.toHex()))));
         if (content == other)
             ++sawOther;
     }
@@ -1004,7 +1032,7 @@ void TestBoundsFile::killedWriterLeavesWholeRecord()
     // The next write removes nothing that it did not make, and leaves nothing of its own.
     BoundsFile::write(sizeDat, Written);
     QCOMPARE(leftOver(), stale);
-    QCOMPARE(BoundsFile::read(sizeDat).value_or(TFormBounds {}), Written);
+    QCOMPARE(BoundsFile::read(sizeDat).value_or(TFormBounds{}), Written);
 }
 
 void TestBoundsFile::killedFirstCloseLeavesNoFileOrAWholeOne_data()
@@ -1026,15 +1054,15 @@ void TestBoundsFile::killedFirstCloseLeavesNoFileOrAWholeOne()
     QTemporaryDir temp(caseTemplate);
     QVERIFY(temp.isValid());
     QDir dir(temp.path());
-    const QStringList write { QStringLiteral(BOUNDSTOOL), QStringLiteral("write"), QString::number(Written.Left),
-                              QString::number(Written.Top), QString::number(Written.Width),
-                              QString::number(Written.Height) };
+    const QStringList write{QStringLiteral(BOUNDSTOOL),     QStringLiteral("write"),
+                            QString::number(Written.Left),  QString::number(Written.Top),
+                            QString::number(Written.Width), QString::number(Written.Height)};
     const auto traced = [&](const QStringList &options) {
         QProcess tool;
         tool.setWorkingDirectory(temp.path());
-        tool.start(QStringLiteral("strace"), QStringList { QStringLiteral("-qq") } + options + write);
+        tool.start(QStringLiteral("strace"), QStringList{QStringLiteral("-qq")} + options + write);
         const bool finished = tool.waitForFinished(ProcessTimeoutMs);
-        return std::pair { finished, tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0 };
+        return std::pair{finished, tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0};
     };
     const auto clear = [&] {
         for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
@@ -1042,7 +1070,7 @@ void TestBoundsFile::killedFirstCloseLeavesNoFileOrAWholeOne()
     };
 
     const QString trace = QDir(QDir::tempPath()).filePath(QStringLiteral("boundsfile-trace-%1").arg(::getpid()));
-    QVERIFY(traced({ QStringLiteral("-o"), trace }).second);
+    QVERIFY(traced({QStringLiteral("-o"), trace}).second);
     QFile traceFile(trace);
     QVERIFY(traceFile.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = traceFile.readAll().split('\n');
@@ -1064,17 +1092,16 @@ void TestBoundsFile::killedFirstCloseLeavesNoFileOrAWholeOne()
         const int ordinal = ++seen[name];
         closing = closing || line.contains("size.dat");
         if (closing && name != "exit_group")
-            calls.append({ name, ordinal });
+            calls.append({name, ordinal});
     }
     QVERIFY2(calls.size() > 1, "the trace holds no call that names size.dat");
 
     int killed = 0;
     for (const Call &call : std::as_const(calls)) {
         clear();
-        const auto [finished, succeeded] = traced({ QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-e"),
-                                                    QStringLiteral("inject=%1:signal=KILL:when=%2")
-                                                        .arg(QString::fromLatin1(call.name))
-                                                        .arg(call.ordinal) });
+        const auto [finished, succeeded] = traced(
+            {QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-e"),
+             QStringLiteral("inject=%1:signal=KILL:when=%2").arg(QString::fromLatin1(call.name)).arg(call.ordinal)});
         QVERIFY(finished);
         killed += succeeded ? 0 : 1;
         QFile file(dir.filePath(SizeDat));

@@ -159,8 +159,10 @@ void TestMainModule::showRestores()
     QVERIFY(bounds.height() >= 1 && bounds.height() <= WindowSystemMax + FrameSlack);
     // Within reach: no larger than the screen, its top edge on it.
     const QRect screen = form.screen()->availableGeometry();
-    QVERIFY2(bounds.width() <= screen.width() && bounds.height() <= screen.height(), qPrintable(QDebug::toString(bounds)));
-    QVERIFY2(screen.intersects(QRect(bounds.topLeft(), QSize(bounds.width(), 1))), qPrintable(QDebug::toString(bounds)));
+    QVERIFY2(bounds.width() <= screen.width() && bounds.height() <= screen.height(),
+             qPrintable(QDebug::toString(bounds)));
+    QVERIFY2(screen.intersects(QRect(bounds.topLeft(), QSize(bounds.width(), 1))),
+             qPrintable(QDebug::toString(bounds)));
 }
 
 void TestMainModule::closeStores_data()

@@ -9,8 +9,7 @@ namespace Platform {
 
 ToolkitApplication::ToolkitApplication(int &argc, char **argv)
     : QApplication(argc, argv)
-{
-}
+{}
 
 bool ToolkitApplication::event(QEvent *event)
 {

@@ -37,8 +37,7 @@ public:
     DrawnOnRequest(const QString &name, bool fromTheme)
         : m_name(name)
         , m_fromTheme(fromTheme)
-    {
-    }
+    {}
 
     // As an icon holding every side gives it: the smallest side that covers the size, else
     // the largest, scaled down to fit. The window system asks for the normal mode only.

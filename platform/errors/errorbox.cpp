@@ -26,10 +26,9 @@ void copyToClipboard(const QMessageBox *box)
     QStringList buttons;
     for (QAbstractButton *button : box->buttons())
         buttons << button->text().remove(QLatin1Char('&'));
-    QGuiApplication::clipboard()->setText(rule + box->windowTitle() + QLatin1Char('\n')
-                                          + rule + box->text() + QLatin1Char('\n')
-                                          + rule + buttons.join(QLatin1String("   ")) + QLatin1Char('\n')
-                                          + rule);
+    QGuiApplication::clipboard()->setText(rule + box->windowTitle() + QLatin1Char('\n') + rule + box->text()
+                                          + QLatin1Char('\n') + rule + buttons.join(QLatin1String("   "))
+                                          + QLatin1Char('\n') + rule);
 }
 
 } // namespace
@@ -57,8 +56,7 @@ QString messageOf(const std::exception &error)
 
 std::unique_ptr<QMessageBox> make(const QString &message, QWidget *parent)
 {
-    auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, title(), text(message),
-                                             QMessageBox::Ok, parent);
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, title(), text(message), QMessageBox::Ok, parent);
     box->setObjectName(QStringLiteral("errorBox"));
     box->setTextFormat(Qt::PlainText);
     auto *copy = new QShortcut(QKeySequence::Copy, box.get());

@@ -16,9 +16,9 @@ class Exception : public std::exception
 {
 public:
     explicit Exception(const QString &message)
-        : m_message(message), m_utf8(message.toUtf8())
-    {
-    }
+        : m_message(message)
+        , m_utf8(message.toUtf8())
+    {}
 
     QString message() const { return m_message; }
     const char *what() const noexcept override { return m_utf8.constData(); }

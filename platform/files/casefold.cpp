@@ -28,8 +28,8 @@ char32_t folded(std::string_view character) noexcept
 // letter (ß, which ẞ folds to, has no simple mapping of its own).
 bool hasCase(char32_t c) noexcept
 {
-    return QChar::toCaseFolded(c) != c || QChar::toUpper(c) != c || QChar::toLower(c) != c
-        || QChar::toTitleCase(c) != c || QChar::isLower(c) || QChar::isUpper(c) || QChar::isTitleCase(c);
+    return QChar::toCaseFolded(c) != c || QChar::toUpper(c) != c || QChar::toLower(c) != c || QChar::toTitleCase(c) != c
+        || QChar::isLower(c) || QChar::isUpper(c) || QChar::isTitleCase(c);
 }
 
 bool sameFolded(std::string_view a, std::string_view b) noexcept

@@ -21,8 +21,14 @@ namespace Platform {
 
 namespace {
 
-bool failed(int result) noexcept { return result < 0; }
-bool failed(const void *result) noexcept { return !result; }
+bool failed(int result) noexcept
+{
+    return result < 0;
+}
+bool failed(const void *result) noexcept
+{
+    return !result;
+}
 
 // FUSE and network file systems hand an interruption by a signal back as EINTR instead
 // of restarting the call, and readdir passes it on as if the listing had failed.
@@ -116,8 +122,7 @@ public:
         , m_pattern(pattern)
         // Without a character that has case, both rules match the same names.
         , m_rule(m_pattern.foldsCase() ? CaseRule::Unasked : CaseRule::Sensitive)
-    {
-    }
+    {}
 
     // Takes the next entry of the listing; whether the search ends with it, its result
     // then in entry().
@@ -145,10 +150,7 @@ public:
     }
 
 private:
-    bool foldedMatchesCount() const noexcept
-    {
-        return m_rule == CaseRule::Unasked || m_rule == CaseRule::Insensitive;
-    }
+    bool foldedMatchesCount() const noexcept { return m_rule == CaseRule::Unasked || m_rule == CaseRule::Insensitive; }
 
     // A match under a rule that is known, or that this match asks for. Where the entry
     // cannot be looked at, the search ends without a result, unless it was removed since
@@ -213,9 +215,7 @@ DirectoryQuery::DirectoryQuery(const QByteArray &path)
         m_entry = entryAt(AT_FDCWD, path.constData());
         return;
     }
-    const QByteArray directory = slash < 0 ? QByteArray(".")
-        : slash == 0                       ? QByteArray("/")
-                                           : path.left(slash);
+    const QByteArray directory = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
     findInListing(directory, last);
 }
 

@@ -85,17 +85,18 @@ std::optional<std::array<__u32, 4>> fileSystemPropertiesOf(int fd)
     if (::ioctl(fd, FS_IOC_FSGETXATTR, &properties) != 0)
         return std::nullopt;
     // Whether attributes are held says nothing the attributes themselves do not.
-    return std::array<__u32, 4> { properties.fsx_xflags & ~__u32(FS_XFLAG_HASATTR), properties.fsx_extsize,
-                                  properties.fsx_projid, properties.fsx_cowextsize };
+    return std::array<__u32, 4>{properties.fsx_xflags & ~__u32(FS_XFLAG_HASATTR), properties.fsx_extsize,
+                                properties.fsx_projid, properties.fsx_cowextsize};
 }
 
 // Attributes of the trusted namespace are listed only to a process with CAP_SYS_ADMIN in
 // the first user namespace; any other writer cannot tell whether a file carries some.
 bool listsTrustedAttributes()
 {
-    __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
-    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] {};
-    if (::syscall(SYS_capget, &header, data) != 0 || !(data[CAP_TO_INDEX(CAP_SYS_ADMIN)].effective & CAP_TO_MASK(CAP_SYS_ADMIN)))
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+    if (::syscall(SYS_capget, &header, data) != 0
+        || !(data[CAP_TO_INDEX(CAP_SYS_ADMIN)].effective & CAP_TO_MASK(CAP_SYS_ADMIN)))
         return false;
     QFile map(QStringLiteral("/proc/self/uid_map"));
     return map.open(QIODevice::ReadOnly) && map.readAll().simplified() == "0 0 4294967295";
@@ -122,9 +123,9 @@ bool madeEqual(int from, const struct stat &old, int to)
         || ::fchmod(to, old.st_mode & PermissionBits) != 0)
         return false;
     struct stat now = {};
-    return ::fstat(to, &now) == 0 && now.st_uid == old.st_uid && now.st_gid == old.st_gid
-        && now.st_mode == old.st_mode && flagsOf(to) == flagsOf(from)
-        && fileSystemPropertiesOf(to) == fileSystemPropertiesOf(from) && attributesOf(to) == attributes;
+    return ::fstat(to, &now) == 0 && now.st_uid == old.st_uid && now.st_gid == old.st_gid && now.st_mode == old.st_mode
+        && flagsOf(to) == flagsOf(from) && fileSystemPropertiesOf(to) == fileSystemPropertiesOf(from)
+        && attributesOf(to) == attributes;
 }
 
 } // namespace Platform

@@ -157,8 +157,7 @@ private:
 bool withinFileSizeLimit(qsizetype size)
 {
     struct rlimit limit = {};
-    return ::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY
-        || rlim_t(size) <= limit.rlim_cur;
+    return ::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || rlim_t(size) <= limit.rlim_cur;
 }
 
 bool writeAll(int fd, const QByteArray &data)
@@ -183,8 +182,7 @@ bool replaceable(const struct stat &file, const QByteArray &path, const QByteArr
     struct stat named = {};
     struct stat parent = {};
     return S_ISREG(file.st_mode) && file.st_nlink == 1 && ::lstat(path.constData(), &named) == 0
-        && !S_ISLNK(named.st_mode) && ::stat(directory.constData(), &parent) == 0
-        && parent.st_dev == file.st_dev;
+        && !S_ISLNK(named.st_mode) && ::stat(directory.constData(), &parent) == 0 && parent.st_dev == file.st_dev;
 }
 
 // Renames `from` to `to` unless a file of that name exists. FUSE file systems refuse
@@ -233,7 +231,8 @@ bool FileExists(const QString &fileName)
 }
 
 TFileStream::TFileStream(const QString &fileName, Mode mode)
-    : m_mode(mode), m_fileName(fileName)
+    : m_mode(mode)
+    , m_fileName(fileName)
 {
     try {
         if (mode == fmOpenRead)
@@ -358,8 +357,8 @@ void TFileStream::writeInPlace()
     const bool regular = S_ISREG(file.st_mode);
     // What the file held, to put back after a failure: all of it where a flush can fail
     // after the cut, within what is sensible to hold in memory.
-    const qsizetype heldSize = regular && file.st_size <= HeldMax ? qMax(qsizetype(file.st_size), m_written.size())
-                                                                  : m_written.size();
+    const qsizetype heldSize =
+        regular && file.st_size <= HeldMax ? qMax(qsizetype(file.st_size), m_written.size()) : m_written.size();
     const QByteArray held = heldContent(m_file, heldSize);
     const bool longer = regular && file.st_size > m_written.size();
     // A flush that fails may leave the new record or the old one: either way the close says
@@ -368,8 +367,8 @@ void TFileStream::writeInPlace()
         || (regular && ::fsync(m_file) != 0)) {
         const int error = errno;
         // The failure is what gets reported, whether or not this succeeds.
-        if (writeAll(m_file, held) && file.st_size < m_written.size())
-            [[maybe_unused]] const int restored = ::ftruncate(m_file, file.st_size);
+        if (writeAll(m_file, held) && file.st_size < m_written.size()) [[maybe_unused]]
+            const int restored = ::ftruncate(m_file, file.st_size);
         if (regular)
             (void)::fsync(m_file);
         raise(error);

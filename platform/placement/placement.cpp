@@ -21,12 +21,12 @@ struct Span
 
 Span horizontal(const QRect &rect)
 {
-    return { rect.left(), qint64(rect.right()) - rect.left() + 1 };
+    return {rect.left(), qint64(rect.right()) - rect.left() + 1};
 }
 
 Span vertical(const QRect &rect)
 {
-    return { rect.top(), qint64(rect.bottom()) - rect.top() + 1 };
+    return {rect.top(), qint64(rect.bottom()) - rect.top() + 1};
 }
 
 // The start nearest to the window's at which `needed` units of its length lie in the area.
@@ -73,10 +73,10 @@ QRect withinReach(const QRect &outer, const QList<QRect> &availableAreas, const 
             continue;
         const Span across = horizontal(area);
         const Span down = vertical(area);
-        const qint64 width = std::min({ x.length, qint64(MinimumVisibleTitleWidth), across.length });
+        const qint64 width = std::min({x.length, qint64(MinimumVisibleTitleWidth), across.length});
         const qint64 height = std::min(title, down.length);
         const qint64 left = nearestStart(x, width, across);
-        const qint64 top = nearestStart({ y.start, height }, height, down);
+        const qint64 top = nearestStart({y.start, height}, height, down);
         const double dx = double(left - x.start);
         const double dy = double(top - y.start);
         if (dx * dx + dy * dy < shortest) {
@@ -97,8 +97,9 @@ QRect toQt(const QRect &pixels, const Screen &screen)
 {
     const QPoint origin = screen.geometry.topLeft();
     const qreal units = 1.0 / screen.ratio;
-    return QRect(origin.x() + scaled(pixels.x() - origin.x(), units), origin.y() + scaled(pixels.y() - origin.y(), units),
-                 scaled(pixels.width(), units), scaled(pixels.height(), units));
+    return QRect(origin.x() + scaled(pixels.x() - origin.x(), units),
+                 origin.y() + scaled(pixels.y() - origin.y(), units), scaled(pixels.width(), units),
+                 scaled(pixels.height(), units));
 }
 
 QRect toPixels(const QRect &units, const Screen &screen)
@@ -118,8 +119,8 @@ std::optional<Screen> screenOf(const QRect &pixels, const QList<Screen> &screens
         const QRect area(screen.geometry.topLeft(), toPixels(screen.geometry, screen).size());
         if (area.contains(centre))
             return screen;
-        const qint64 dx = std::max({ qint64(area.left()) - centre.x(), qint64(centre.x()) - area.right(), qint64(0) });
-        const qint64 dy = std::max({ qint64(area.top()) - centre.y(), qint64(centre.y()) - area.bottom(), qint64(0) });
+        const qint64 dx = std::max({qint64(area.left()) - centre.x(), qint64(centre.x()) - area.right(), qint64(0)});
+        const qint64 dy = std::max({qint64(area.top()) - centre.y(), qint64(centre.y()) - area.bottom(), qint64(0)});
         if (dx * dx + dy * dy < shortest) {
             shortest = dx * dx + dy * dy;
             nearest = screen;
@@ -136,11 +137,11 @@ bool waitsForFrameAnswer(const WindowManager &wm)
 FramePlan planFirstMap(const WindowManager &wm, std::optional<QMargins> answer)
 {
     if (!wm.redirectsRoot && !wm.ewmh)
-        return { .frame = QMargins() };
+        return {.frame = QMargins()};
     const FrameSource source = wm.ewmh && wm.listsFrameExtents ? FrameSource::Extents : FrameSource::Ancestor;
     if (source == FrameSource::Extents)
-        return { .frame = answer, .source = source };
-    return { .source = source };
+        return {.frame = answer, .source = source};
+    return {.source = source};
 }
 
 namespace {

@@ -73,9 +73,9 @@ struct WindowManager
 
 // Where a window's frame is read once the window manager has it.
 enum class FrameSource {
-    None,       // no window manager: the window is its own outer rectangle
-    Extents,    // _NET_FRAME_EXTENTS
-    Ancestor,   // the client's ancestor that is a child of the root (ICCCM)
+    None, // no window manager: the window is its own outer rectangle
+    Extents, // _NET_FRAME_EXTENTS
+    Ancestor, // the client's ancestor that is a child of the root (ICCCM)
 };
 
 // How the first map is placed, decided from what the window manager said.
@@ -93,13 +93,13 @@ FramePlan planFirstMap(const WindowManager &wm, std::optional<QMargins> answer);
 
 // The steps of a form's place, from its bounds to the moment it lets the window go.
 enum class Step {
-    Unplaced,      // not shown yet: the bounds are only kept
-    Mapping,       // asked for its first map at the bounds; the window manager frames it
-    Correcting,    // found elsewhere and asked again with the error taken off
+    Unplaced, // not shown yet: the bounds are only kept
+    Mapping, // asked for its first map at the bounds; the window manager frames it
+    Correcting, // found elsewhere and asked again with the error taken off
     StateAskedOff, // asked the window manager to take off a state it put on, the request with it
-    InPlace,       // the outer rectangle is at the bounds; a frame told late still counts
-    HeldInPlace,   // and has held still there: a state that comes now is its user's
-    Released,      // the window is its user's and the window manager's
+    InPlace, // the outer rectangle is at the bounds; a frame told late still counts
+    HeldInPlace, // and has held still there: a state that comes now is its user's
+    Released, // the window is its user's and the window manager's
 };
 
 // The states of _NET_WM_STATE that change the window's outer rectangle, none of which the
@@ -188,9 +188,9 @@ public:
 private:
     // What a look does about a state on the window.
     enum class StateCall {
-        None,    // nothing: it is the user's, or none is on
+        None, // nothing: it is the user's, or none is on
         TakeOff, // asks it off, with the request
-        Wait,    // looks again once the window has held still
+        Wait, // looks again once the window has held still
     };
     StateCall stateCall(const Seen &now, const QRect &outer) const;
     // A frame worked out from the window manager's windows, caught before it has settled.

@@ -45,7 +45,7 @@ bool sizeStepsPossible()
 
 Placement::Screen screenOf(const QScreen *screen)
 {
-    return { .geometry = screen->geometry(), .ratio = screen->devicePixelRatio() };
+    return {.geometry = screen->geometry(), .ratio = screen->devicePixelRatio()};
 }
 
 // The wait for the window to hold still: the longer one once it is in place or asked out

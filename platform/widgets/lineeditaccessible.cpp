@@ -74,7 +74,6 @@ public:
         return QAccessibleWidget::interface_cast(t);
     }
 
-
     void selection(int selectionIndex, int *startOffset, int *endOffset) const override
     {
         *startOffset = *endOffset = 0;
@@ -174,7 +173,6 @@ public:
         *startOffset = *endOffset = offset;
         return {};
     }
-
 
     void deleteText(int startOffset, int endOffset) override { replaceText(startOffset, endOffset, QString()); }
 

@@ -41,10 +41,7 @@ protected:
     }
 
 private:
-    void pressed(QLineEdit *field)
-    {
-        m_clickedWhileInactive = field->isActiveWindow() ? nullptr : field;
-    }
+    void pressed(QLineEdit *field) { m_clickedWhileInactive = field->isActiveWindow() ? nullptr : field; }
 
     void focused(QLineEdit *field, Qt::FocusReason reason)
     {

@@ -21,8 +21,7 @@ public:
     Edges(QTextBoundaryFinder::BoundaryType type, const QString &text)
         : m_finder(type, text)
         , m_length(int(text.size()))
-    {
-    }
+    {}
 
     // The last edge of an item at or before position, or the start.
     int atOrBefore(int position)
@@ -62,8 +61,7 @@ public:
 private:
     bool isEdge() const
     {
-        return m_finder.boundaryReasons()
-            & (QTextBoundaryFinder::StartOfItem | QTextBoundaryFinder::EndOfItem);
+        return m_finder.boundaryReasons() & (QTextBoundaryFinder::StartOfItem | QTextBoundaryFinder::EndOfItem);
     }
 
     QTextBoundaryFinder m_finder;

@@ -36,7 +36,7 @@ const QByteArray EndMarker = "\"lookup ends\\n\"";
 
 const QStringList StatCalls = {
     QStringLiteral("newfstatat"), QStringLiteral("fstatat64"), QStringLiteral("statx"),
-    QStringLiteral("stat"), QStringLiteral("lstat"), QStringLiteral("fstat"),
+    QStringLiteral("stat"),       QStringLiteral("lstat"),     QStringLiteral("fstat"),
 };
 
 // The name of the call on one line of strace's, after the process id that -f puts first.
@@ -163,8 +163,7 @@ private slots:
 private:
     // Runs `program` under strace with `options`; with `between` set, only the calls
     // between the probe's markers count.
-    Trace trace(const QString &program, const QStringList &arguments, bool between,
-                const QStringList &options = {});
+    Trace trace(const QString &program, const QStringList &arguments, bool between, const QStringList &options = {});
     Trace traceLookup(const QString &name) { return trace(QStringLiteral(LOOKUPPROBE_PATH), {name}, true); }
     Trace traceFind(const QString &directory, const QString &pattern, const QString &test = QStringLiteral("-name"))
     {
@@ -199,8 +198,9 @@ Trace TestLookupCost::trace(const QString &program, const QStringList &arguments
     Trace result;
     const QString log = m_area.filePath(QStringLiteral("strace.log"));
     QProcess process;
-    process.start(m_strace, QStringList{QStringLiteral("-f"), QStringLiteral("-o"), log} + options
-                                + QStringList{QStringLiteral("--"), program} + arguments);
+    process.start(m_strace,
+                  QStringList{QStringLiteral("-f"), QStringLiteral("-o"), log} + options
+                      + QStringList{QStringLiteral("--"), program} + arguments);
     if (!process.waitForFinished(ProcessTimeoutMs)) {
         process.kill();
         process.waitForFinished();
@@ -344,8 +344,8 @@ void TestLookupCost::interruptedCallIsMadeAgain()
         when = QString::number(status.when);
     }
     const QString inject = QStringLiteral("inject=%1:error=EINTR:when=%2").arg(call, when);
-    const Trace run = trace(QStringLiteral(LOOKUPPROBE_PATH), {name}, false,
-                            onTraced + QStringList{QStringLiteral("-e"), inject});
+    const Trace run =
+        trace(QStringLiteral(LOOKUPPROBE_PATH), {name}, false, onTraced + QStringList{QStringLiteral("-e"), inject});
 
     QVERIFY2(run.lines.contains("EINTR (Interrupted system call) (INJECTED)"), run.lines.constData());
     QCOMPARE(run.output, QString::number(TargetSize).toUtf8() + "байт");
@@ -356,7 +356,11 @@ void TestLookupCost::letterCaseCost_data()
     QTest::addColumn<CaseCost>("cost");
 
     using W = CaseCost;
-    const struct { W::Where where; const char *tag; } directories[] = {
+    const struct
+    {
+        W::Where where;
+        const char *tag;
+    } directories[] = {
         {W::Ext4, "ext4, 10 entries"},
         {W::Ext4Large, "ext4, 200000 entries"},
         {W::Exfat, "exfat-fuse, 10 entries"},

@@ -12,8 +12,8 @@
 #include <QTest>
 
 #include <map>
-#include <utility>
 #include <memory>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -103,8 +103,9 @@ ChildResult lookUpAsUser(const QString &probe, const QString &workingDirectory, 
             result.errors = "setpriv (util-linux) is needed to drop root for this test";
             return result;
         }
-        child.start(setpriv, {QStringLiteral("--reuid=%1").arg(NobodyUid), QStringLiteral("--regid=%1").arg(NobodyUid),
-                              QStringLiteral("--clear-groups"), QStringLiteral("--"), probe, name});
+        child.start(setpriv,
+                    {QStringLiteral("--reuid=%1").arg(NobodyUid), QStringLiteral("--regid=%1").arg(NobodyUid),
+                     QStringLiteral("--clear-groups"), QStringLiteral("--"), probe, name});
     } else {
         child.start(probe, {name});
     }
@@ -181,12 +182,9 @@ void TestSizeLookup::initTestCase()
     const auto file = [this](const QString &name, qint64 size) {
         QVERIFY2(writeFile(fixturePath(name), size), qPrintable(name));
     };
-    const auto directory = [this](const QString &name) {
-        QVERIFY(QDir(m_fixture.path()).mkpath(name));
-    };
+    const auto directory = [this](const QString &name) { QVERIFY(QDir(m_fixture.path()).mkpath(name)); };
     const auto link = [this](const QString &target, const QString &name) {
-        QVERIFY(symlink(QFile::encodeName(target).constData(),
-                        QFile::encodeName(fixturePath(name)).constData()) == 0);
+        QVERIFY(symlink(QFile::encodeName(target).constData(), QFile::encodeName(fixturePath(name)).constData()) == 0);
     };
 
     file(QStringLiteral("data.bin"), 1024);
@@ -224,9 +222,9 @@ void TestSizeLookup::initTestCase()
     QVERIFY(QDir(m_tmpfs->path()).mkdir(QStringLiteral("sub")));
 
     QVERIFY2(m_shared.isValid(), "a directory on the tmpfs /dev/shm is needed");
-    QVERIFY(QFile::setPermissions(m_shared.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                       | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
-                                                       | QFile::ExeOther));
+    QVERIFY(QFile::setPermissions(m_shared.path(),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                      | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
     // The build tree may lie where the other user cannot reach.
     m_sharedProbe = m_shared.filePath(QStringLiteral("lookupprobe"));
     QVERIFY(QFile::copy(QStringLiteral(LOOKUPPROBE_PATH), m_sharedProbe));
@@ -249,8 +247,8 @@ void TestSizeLookup::lookup_data()
 
     inside("exact name", QStringLiteral("data.bin"), bytes(1024));
     anywhere("absolute name", root + QStringLiteral("/data.bin"), bytes(1024));
-    QTest::newRow("relative with a directory") << fixtureName + QStringLiteral("/data.bin")
-                                               << Cwd::FixtureParent << bytes(1024);
+    QTest::newRow("relative with a directory")
+        << fixtureName + QStringLiteral("/data.bin") << Cwd::FixtureParent << bytes(1024);
     inside("dot component", QStringLiteral("./data.bin"), bytes(1024));
     inside("dot dot component", QStringLiteral("sub/../data.bin"), bytes(1024));
     inside("name in a subdirectory", QStringLiteral("sub/inner.txt"), bytes(11));
@@ -368,9 +366,9 @@ void TestSizeLookup::firstListedEntry_data()
     QTest::newRow("many stars") << root << QStringLiteral("*").repeated(10000) << firstListed(root, anyName);
     QTest::newRow("star and extension") << root << QStringLiteral("*.txt") << firstListed(root, text);
     QTest::newRow("bare star on tmpfs") << tmpfs << QStringLiteral("*") << firstListed(tmpfs, anyName);
-    QTest::newRow("several files on tmpfs") << tmpfs << QStringLiteral("f?") << firstListed(tmpfs, [](const QByteArray &name) {
-        return name.startsWith('f');
-    });
+    QTest::newRow("several files on tmpfs")
+        << tmpfs << QStringLiteral("f?")
+        << firstListed(tmpfs, [](const QByteArray &name) { return name.startsWith('f'); });
     QTest::newRow("bare star on procfs") << descriptors << QStringLiteral("*") << firstListed(descriptors, anyName);
 }
 
@@ -417,15 +415,22 @@ void TestSizeLookup::unreadableDirectories()
 
     QTemporaryDir area;
     QVERIFY(area.isValid());
-    QVERIFY(QFile::setPermissions(area.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                   | QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup
-                                                   | QFile::ExeGroup));
+    QVERIFY(QFile::setPermissions(area.path(),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                      | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
     // The build tree may lie where the other user cannot reach.
     const QString probe = area.filePath(QStringLiteral("lookupprobe"));
     QVERIFY(QFile::copy(QStringLiteral(LOOKUPPROBE_PATH), probe));
 
-    const struct { const char *name; mode_t mode; } directories[] = {
-        {"open", 0755}, {"closed", 0000}, {"listonly", 0444}, {"searchonly", 0111},
+    const struct
+    {
+        const char *name;
+        mode_t mode;
+    } directories[] = {
+        {"open", 0755},
+        {"closed", 0000},
+        {"listonly", 0444},
+        {"searchonly", 0111},
     };
     for (const auto &directory : directories) {
         const QString path = area.filePath(QString::fromLatin1(directory.name));
@@ -433,7 +438,9 @@ void TestSizeLookup::unreadableDirectories()
         QVERIFY(writeFile(path + QStringLiteral("/file"), 6));
         QVERIFY(chmod(QFile::encodeName(path).constData(), directory.mode) == 0);
     }
-    QVERIFY(symlink(HiddenTarget.constData(), QFile::encodeName(area.filePath(QStringLiteral("open/secret"))).constData()) == 0);
+    QVERIFY(
+        symlink(HiddenTarget.constData(), QFile::encodeName(area.filePath(QStringLiteral("open/secret"))).constData())
+        == 0);
 
     const ChildResult child = lookUpAsUser(probe, area.path(), name);
     QVERIFY2(child.finished && child.exitCode == (expected.isEmpty() ? 1 : 0), child.errors.constData());
@@ -453,20 +460,26 @@ void TestSizeLookup::linksInSharedDirectory_data()
 
     const QString target = bytes(SharedTargetSize);
     const QString itself = bytes(SharedTargetName.size());
-    const struct { const char *name; QString entry; bool unprivileged; QString expected; } rows[] = {
+    const struct
+    {
+        const char *name;
+        QString entry;
+        bool unprivileged;
+        QString expected;
+    } rows[] = {
         // A link of a third user's in a sticky directory is not followed, not even by root.
-        { "another user's link", QStringLiteral("others-link"), false, itself },
-        { "another user's link by pattern", QStringLiteral("others-l*"), false, itself },
-        { "another user's link, unprivileged", QStringLiteral("others-link"), true, itself },
-        { "another user's link by pattern, unprivileged", QStringLiteral("others-l*"), true, itself },
-        { "the directory owner's link, unprivileged", QStringLiteral("owners-link"), true, target },
-        { "own link, unprivileged", QStringLiteral("nobodys-link"), true, target },
+        {"another user's link", QStringLiteral("others-link"), false, itself},
+        {"another user's link by pattern", QStringLiteral("others-l*"), false, itself},
+        {"another user's link, unprivileged", QStringLiteral("others-link"), true, itself},
+        {"another user's link by pattern, unprivileged", QStringLiteral("others-l*"), true, itself},
+        {"the directory owner's link, unprivileged", QStringLiteral("owners-link"), true, target},
+        {"own link, unprivileged", QStringLiteral("nobodys-link"), true, target},
         // Through a link that is not the last part of the name, the kernel follows any link.
-        { "through another user's link to a directory", QStringLiteral("others-dir/shared.bin"), true, target },
+        {"through another user's link to a directory", QStringLiteral("others-dir/shared.bin"), true, target},
     };
     for (const auto &row : rows) {
-        for (const auto &[setting, suffix] : { std::pair { TestSupport::Protections::On, ", protections on" },
-                                               std::pair { TestSupport::Protections::Off, ", protections off" } })
+        for (const auto &[setting, suffix] : {std::pair{TestSupport::Protections::On, ", protections on"},
+                                              std::pair{TestSupport::Protections::Off, ", protections off"}})
             QTest::newRow((QByteArray(row.name) + suffix).constData())
                 << row.entry << row.unprivileged << setting << row.expected;
     }
@@ -489,15 +502,20 @@ void TestSizeLookup::linksInSharedDirectory()
     QTemporaryDir area;
     QVERIFY(area.isValid());
     QVERIFY(writeFile(area.filePath(SharedTargetName), SharedTargetSize));
-    QVERIFY(QFile::setPermissions(area.filePath(SharedTargetName), QFile::ReadOwner | QFile::WriteOwner
-                                      | QFile::ReadGroup | QFile::ReadOther));
+    QVERIFY(QFile::setPermissions(area.filePath(SharedTargetName),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
     const QString probe = area.filePath(QStringLiteral("lookupprobe"));
     QVERIFY(QFile::copy(QStringLiteral(LOOKUPPROBE_PATH), probe));
-    const struct { const char *name; const char *target; uid_t owner; } links[] = {
-        { "others-link", "shared.bin", 1 },
-        { "owners-link", "shared.bin", 0 },
-        { "nobodys-link", "shared.bin", NobodyUid },
-        { "others-dir", ".", 1 },
+    const struct
+    {
+        const char *name;
+        const char *target;
+        uid_t owner;
+    } links[] = {
+        {"others-link", "shared.bin", 1},
+        {"owners-link", "shared.bin", 0},
+        {"nobodys-link", "shared.bin", NobodyUid},
+        {"others-dir", ".", 1},
     };
     for (const auto &link : links) {
         const QByteArray path = QFile::encodeName(area.filePath(QString::fromLatin1(link.name)));
@@ -544,7 +562,13 @@ QString TestSizeLookup::fillCaseDirectories(CaseVolume where, const QString &roo
     const bool twins = where == CaseVolume::Tmpfs || where == CaseVolume::Ntfs;
     // fusefat makes names in ASCII only.
     const bool cyrillic = where != CaseVolume::Fat;
-    struct File { const QString &directory; const QString &name; qint64 size; bool made; };
+    struct File
+    {
+        const QString &directory;
+        const QString &name;
+        qint64 size;
+        bool made;
+    };
     const File files[] = {
         {SingleDirectory, CaseFile, CaseFileSize, true},
         {SingleDirectory, CyrillicFile, CyrillicFileSize, cyrillic},
@@ -576,8 +600,8 @@ void TestSizeLookup::longNames_data()
     QTest::newRow("star then the last letter") << QStringLiteral("*Z") << bytes(1);
     QTest::newRow("question for the last letter") << LongEndingInZ.chopped(1) + QLatin1Char('?') << bytes(1);
     // Those bytes end inside its 128th letter.
-    QTest::newRow("a long name's first 256 bytes are no match") << QLatin1Char('b') + repeated("Я", 127) + QLatin1Char('?')
-                                                         << NoResult;
+    QTest::newRow("a long name's first 256 bytes are no match")
+        << QLatin1Char('b') + repeated("Я", 127) + QLatin1Char('?') << NoResult;
     QTest::newRow("long exact name") << LongCyrillic << bytes(2);
     QTest::newRow("longest name by pattern") << repeated("€", 254) + QLatin1Char('?') << bytes(3);
     QTest::newRow("question for each emoji") << QLatin1Char('d') + QString(127, QLatin1Char('?')) << bytes(4);
@@ -596,8 +620,15 @@ void TestSizeLookup::longNames()
         ntfs = std::make_unique<Volume>(TestVolume::Kind::Ntfs);
     const QString failure = ntfs->mount();
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    const struct { const QString &name; qint64 size; } files[] = {
-        {LongEndingInZ, 1}, {LongCyrillic, 2}, {LongestEuros, 3}, {LongEmoji, 4},
+    const struct
+    {
+        const QString &name;
+        qint64 size;
+    } files[] = {
+        {LongEndingInZ, 1},
+        {LongCyrillic, 2},
+        {LongestEuros, 3},
+        {LongEmoji, 4},
     };
     for (const auto &file : files) {
         const QString path = ntfs->path() + QLatin1Char('/') + file.name;
@@ -614,7 +645,8 @@ void TestSizeLookup::letterCase_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("expected");
 
-    const struct {
+    const struct
+    {
         const char *tag;
         CaseVolume where;
         bool ignoresCase;
@@ -627,7 +659,8 @@ void TestSizeLookup::letterCase_data()
         {"fusefat", CaseVolume::Fat, true, false},
     };
     // Each against the directory that holds file.txt and файл.тхт alone.
-    const struct {
+    const struct
+    {
         QString name;
         bool otherCase;
         bool cyrillic = false;
@@ -656,7 +689,8 @@ void TestSizeLookup::letterCase_data()
 
     // Twins that differ only by case, each found by its own case alone, in whichever
     // order the directory lists them.
-    const struct {
+    const struct
+    {
         QString name;
         qint64 size = 0;
     } twinNames[] = {

@@ -76,11 +76,16 @@ void TestUnit1::layout_data()
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("Label1") << "Label1" << "QLabel" << QRect(16, 16, 109, 13) << QStringLiteral("Имя искомого файла");
-    QTest::newRow("Label2") << "Label2" << "QLabel" << QRect(88, 56, 42, 13) << QStringLiteral("Размер:");
-    QTest::newRow("Edit1") << "Edit1" << "QLineEdit" << QRect(136, 16, 185, 21) << "Edit1";
-    QTest::newRow("Edit2") << "Edit2" << "QLineEdit" << QRect(136, 56, 185, 21) << "Edit2";
-    QTest::newRow("Button1") << "Button1" << "QPushButton" << QRect(136, 96, 75, 25) << QStringLiteral("Найти");
+    QTest::newRow("Label1") << "Label1"
+                            << "QLabel" << QRect(16, 16, 109, 13) << QStringLiteral("Имя искомого файла");
+    QTest::newRow("Label2") << "Label2"
+                            << "QLabel" << QRect(88, 56, 42, 13) << QStringLiteral("Размер:");
+    QTest::newRow("Edit1") << "Edit1"
+                           << "QLineEdit" << QRect(136, 16, 185, 21) << "Edit1";
+    QTest::newRow("Edit2") << "Edit2"
+                           << "QLineEdit" << QRect(136, 56, 185, 21) << "Edit2";
+    QTest::newRow("Button1") << "Button1"
+                             << "QPushButton" << QRect(136, 96, 75, 25) << QStringLiteral("Найти");
 }
 
 void TestUnit1::layout()
@@ -138,14 +143,15 @@ void TestUnit1::lookup_data()
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QString>("result");
 
-    QTest::newRow("exact name") << QStringList { "kilo.bin" } << QStringLiteral("1024байт");
-    QTest::newRow("Cyrillic name typed") << QStringList { QStringLiteral("три.txt") } << QStringLiteral("3байт");
-    QTest::newRow("pattern") << QStringList { "kil?.*" } << QStringLiteral("1024байт");
-    QTest::newRow("empty file") << QStringList { "empty" } << QStringLiteral("0байт");
-    QTest::newRow("empty name keeps the field") << QStringList { "" } << "Edit2";
-    QTest::newRow("miss keeps the field") << QStringList { "nothing-here" } << "Edit2";
-    QTest::newRow("miss keeps the earlier result") << QStringList { "kilo.bin", "nothing-here" } << QStringLiteral("1024байт");
-    QTest::newRow("second result replaces the first") << QStringList { "kilo.bin", "empty" } << QStringLiteral("0байт");
+    QTest::newRow("exact name") << QStringList{"kilo.bin"} << QStringLiteral("1024байт");
+    QTest::newRow("Cyrillic name typed") << QStringList{QStringLiteral("три.txt")} << QStringLiteral("3байт");
+    QTest::newRow("pattern") << QStringList{"kil?.*"} << QStringLiteral("1024байт");
+    QTest::newRow("empty file") << QStringList{"empty"} << QStringLiteral("0байт");
+    QTest::newRow("empty name keeps the field") << QStringList{""} << "Edit2";
+    QTest::newRow("miss keeps the field") << QStringList{"nothing-here"} << "Edit2";
+    QTest::newRow("miss keeps the earlier result")
+        << QStringList{"kilo.bin", "nothing-here"} << QStringLiteral("1024байт");
+    QTest::newRow("second result replaces the first") << QStringList{"kilo.bin", "empty"} << QStringLiteral("0байт");
 }
 
 void TestUnit1::lookup()

@@ -59,7 +59,7 @@ ShownBox captureErrorBox(Trigger trigger, const QWidget *form = nullptr)
     QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
         if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
             const QWindow *window = form ? form->windowHandle() : nullptr;
-            shown = { box->windowTitle(), box->text(), box->icon(), window && window->isVisible(), true };
+            shown = {box->windowTitle(), box->text(), box->icon(), window && window->isVisible(), true};
             box->accept();
         }
     });
@@ -73,9 +73,9 @@ class CurrentDirectoryGuard
 {
 public:
     explicit CurrentDirectoryGuard(const QString &path)
-        : m_saved(QDir::currentPath()), m_changed(QDir::setCurrent(path))
-    {
-    }
+        : m_saved(QDir::currentPath())
+        , m_changed(QDir::setCurrent(path))
+    {}
     ~CurrentDirectoryGuard() { QDir::setCurrent(m_saved); }
 
     CurrentDirectoryGuard(const CurrentDirectoryGuard &) = delete;
@@ -111,7 +111,7 @@ inline QByteArray firstListed(const QString &directory, const std::function<bool
 // 32-bit integer. Written out here on its own, so that it checks the program's encoding.
 inline QByteArray recordBytes(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height)
 {
-    const std::array<std::int32_t, 4> fields { left, top, width, height };
+    const std::array<std::int32_t, 4> fields{left, top, width, height};
     QByteArray bytes(qsizetype(fields.size() * sizeof(std::int32_t)), '\0');
     for (std::size_t i = 0; i < fields.size(); ++i)
         qToLittleEndian(fields[i], bytes.data() + i * sizeof(std::int32_t));
@@ -138,10 +138,7 @@ class LockHolder
 public:
     static constexpr int TimeoutMs = 10000;
 
-    explicit LockHolder(const QString &path, Lock lock = Lock::Flock)
-    {
-        start(path, lock, QStringLiteral("hold"));
-    }
+    explicit LockHolder(const QString &path, Lock lock = Lock::Flock) { start(path, lock, QStringLiteral("hold")); }
     ~LockHolder()
     {
         m_process.closeWriteChannel();
@@ -153,10 +150,7 @@ public:
     LockHolder(const LockHolder &) = delete;
     LockHolder &operator=(const LockHolder &) = delete;
 
-    bool waitLocked()
-    {
-        return m_process.waitForReadyRead(TimeoutMs) && m_process.readAll().startsWith("locked");
-    }
+    bool waitLocked() { return m_process.waitForReadyRead(TimeoutMs) && m_process.readAll().startsWith("locked"); }
 
     // "locked" where the lock could be taken (and was let go at once), "refused" where
     // another holder has the file.
@@ -167,7 +161,8 @@ public:
         prober.m_process.closeWriteChannel();
         if (!prober.m_process.waitForFinished(TimeoutMs))
             return QStringLiteral("probe did not finish");
-        return QString::fromLocal8Bit(prober.m_process.readAllStandardOutput() + prober.m_process.readAllStandardError())
+        return QString::fromLocal8Bit(prober.m_process.readAllStandardOutput()
+                                      + prober.m_process.readAllStandardError())
             .trimmed();
     }
 
@@ -199,10 +194,10 @@ print("locked", flush=True)
 if action == "hold":
     sys.stdin.read()
 )";
-        static const char *const Kinds[] = { "flock", "posix", "posix-shared", "ofd" };
-        m_process.start(QStringLiteral("python3"),
-                        { QStringLiteral("-c"), QString::fromLatin1(Script), path,
-                          QString::fromLatin1(Kinds[int(lock)]), action });
+        static const char *const Kinds[] = {"flock", "posix", "posix-shared", "ofd"};
+        m_process.start(
+            QStringLiteral("python3"),
+            {QStringLiteral("-c"), QString::fromLatin1(Script), path, QString::fromLatin1(Kinds[int(lock)]), action});
     }
 
     QProcess m_process;
@@ -221,8 +216,10 @@ public:
     explicit KernelProtections(Protections protections)
     {
         const std::pair<const char *, const char *> settings[] = {
-            { "protected_symlinks", "1" }, { "protected_hardlinks", "1" },
-            { "protected_fifos", "1" },    { "protected_regular", "2" },
+            {"protected_symlinks", "1"},
+            {"protected_hardlinks", "1"},
+            {"protected_fifos", "1"},
+            {"protected_regular", "2"},
         };
         if (protections == Protections::AsFound)
             return;

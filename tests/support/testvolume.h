@@ -55,27 +55,30 @@ inline Recipe recipe(Kind kind)
     const QString image = QStringLiteral("IMAGE");
     const QString mountPoint = QStringLiteral("MOUNT");
     const QString makeNtfs = QStringLiteral("mkntfs");
-    const QStringList loopMount { QStringLiteral("mount"), QStringLiteral("-o"), QStringLiteral("loop"), image,
-                                  mountPoint };
+    const QStringList loopMount{QStringLiteral("mount"), QStringLiteral("-o"), QStringLiteral("loop"), image,
+                                mountPoint};
     switch (kind) {
     case Kind::Ext4:
-        return {"e2fsprogs", {QStringLiteral("mkfs.ext4"), QStringLiteral("-q"), QStringLiteral("-F"), image},
-                loopMount};
+        return {
+            "e2fsprogs", {QStringLiteral("mkfs.ext4"), QStringLiteral("-q"), QStringLiteral("-F"), image}, loopMount};
     case Kind::Xfs:
-        return {"xfsprogs", {QStringLiteral("mkfs.xfs"), QStringLiteral("-q"), QStringLiteral("-f"), image},
-                loopMount};
+        return {"xfsprogs", {QStringLiteral("mkfs.xfs"), QStringLiteral("-q"), QStringLiteral("-f"), image}, loopMount};
     case Kind::Ntfs:
-        return {"ntfs-3g", {makeNtfs, QStringLiteral("-F"), QStringLiteral("-Q"), QStringLiteral("-q"), image},
+        return {"ntfs-3g",
+                {makeNtfs, QStringLiteral("-F"), QStringLiteral("-Q"), QStringLiteral("-q"), image},
                 {QStringLiteral("ntfs-3g"), image, mountPoint}};
     case Kind::NtfsIgnoringCase:
-        return {"ntfs-3g", {makeNtfs, QStringLiteral("-F"), QStringLiteral("-Q"), QStringLiteral("-q"), image},
+        return {"ntfs-3g",
+                {makeNtfs, QStringLiteral("-F"), QStringLiteral("-Q"), QStringLiteral("-q"), image},
                 {QStringLiteral("lowntfs-3g"), QStringLiteral("-o"), QStringLiteral("ignore_case"), image, mountPoint}};
     case Kind::Exfat:
-        return {"exfatprogs and exfat-fuse", {QStringLiteral("mkfs.exfat"), image},
+        return {"exfatprogs and exfat-fuse",
+                {QStringLiteral("mkfs.exfat"), image},
                 {QStringLiteral("mount"), QStringLiteral("-t"), QStringLiteral("exfat-fuse"), QStringLiteral("-o"),
                  QStringLiteral("loop"), image, mountPoint}};
     case Kind::Fat:
-        return {"dosfstools and fusefat", {QStringLiteral("mkfs.vfat"), image},
+        return {"dosfstools and fusefat",
+                {QStringLiteral("mkfs.vfat"), image},
                 {QStringLiteral("fusefat"), QStringLiteral("-o"), QStringLiteral("rw+,allow_other,umask=022"), image,
                  mountPoint}};
     }
@@ -88,8 +91,8 @@ inline QString run(const QStringList &command, const char *package)
 {
     constexpr int ToolTimeoutMs = 60000;
     const QString program = QStandardPaths::findExecutable(
-        command.first(), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin"), QStringLiteral("/sbin"),
-                          QStringLiteral("/bin")});
+        command.first(),
+        {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin"), QStringLiteral("/sbin"), QStringLiteral("/bin")});
     if (program.isEmpty())
         return command.first() + QStringLiteral(" is missing (package %1)").arg(QLatin1String(package));
     QProcess process;
@@ -105,7 +108,9 @@ inline QString run(const QStringList &command, const char *package)
 class Volume
 {
 public:
-    explicit Volume(Kind kind) : m_kind(kind) {}
+    explicit Volume(Kind kind)
+        : m_kind(kind)
+    {}
     ~Volume() { unmount(); }
     Volume(const Volume &) = delete;
     Volume &operator=(const Volume &) = delete;
@@ -131,9 +136,9 @@ private:
         if (!m_area.isValid())
             return QStringLiteral("no temporary directory: ") + m_area.errorString();
         // Other users reach the mount point too.
-        if (!QFile::setPermissions(m_area.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                      | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
-                                                      | QFile::ExeOther))
+        if (!QFile::setPermissions(m_area.path(),
+                                   QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                       | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther))
             return QStringLiteral("cannot open ") + m_area.path() + QStringLiteral(" to other users");
         const QString image = m_area.filePath(QStringLiteral("volume.img"));
         QFile imageFile(image);

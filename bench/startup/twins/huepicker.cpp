@@ -19,10 +19,10 @@ int main(int argc, char *argv[])
     window.resize(DesignedForm::Bounds.size());
     auto *list = new QListWidget(&window);
     list->setGeometry(DesignedForm::ListBox1);
-    list->addItems({ QStringLiteral("Белый"), QStringLiteral("Красный"), QStringLiteral("Жёлтый"),
-                     QStringLiteral("Зелёный"), QStringLiteral("Чёрный"), QStringLiteral("Оранжевый"),
-                     QStringLiteral("Фиолетовый"), QStringLiteral("Бирюзовый"), QStringLiteral("Салатневый"),
-                     QStringLiteral("Голубой"), QStringLiteral("Вибирай себе любой :)") });
+    list->addItems({QStringLiteral("Белый"), QStringLiteral("Красный"), QStringLiteral("Жёлтый"),
+                    QStringLiteral("Зелёный"), QStringLiteral("Чёрный"), QStringLiteral("Оранжевый"),
+                    QStringLiteral("Фиолетовый"), QStringLiteral("Бирюзовый"), QStringLiteral("Салатневый"),
+                    QStringLiteral("Голубой"), QStringLiteral("Вибирай себе любой :)")});
     (new QLineEdit(&window))->setGeometry(DesignedForm::Edit1);
     window.show();
     return app.exec();

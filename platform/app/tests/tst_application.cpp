@@ -18,8 +18,8 @@
 
 #include "errorbox.h"
 #include "tapplication.h"
-#include "toolkittranslation.h"
 #include "tform.h"
+#include "toolkittranslation.h"
 #include "x11frame.h"
 
 using Platform::TApplication;
@@ -38,7 +38,6 @@ struct LanguagesRow
     QStringList uiLanguages;
     bool wanted = true;
 };
-
 
 } // namespace
 
@@ -124,13 +123,12 @@ void TestApplication::formsHaveTheDesignedFontAndBoxesTheDesktops()
     QCOMPARE(menu->font().pointSizeF(), desktop.pointSizeF());
 }
 
-
 namespace {
 
 // A program started from a desktop as /usr/bin/placekeeper, unless a row says otherwise.
 struct WindowClassRow
 {
-    std::vector<std::string> arguments { "/usr/bin/placekeeper" };
+    std::vector<std::string> arguments{"/usr/bin/placekeeper"};
     const char *resourceName = nullptr;
     // Instance and class; none where both are empty.
     const char *instance = "placekeeper";
@@ -145,26 +143,23 @@ void TestApplication::windowClass_data()
 {
     QTest::addColumn<WindowClassRow>("row");
 
-    QTest::newRow("a desktop's start") << WindowClassRow {};
-    QTest::newRow("from its directory") << WindowClassRow { .arguments = { "./placekeeper" } };
-    QTest::newRow("RESOURCE_NAME names the instance") << WindowClassRow { .resourceName = "desk", .instance = "desk" };
+    QTest::newRow("a desktop's start") << WindowClassRow{};
+    QTest::newRow("from its directory") << WindowClassRow{.arguments = {"./placekeeper"}};
+    QTest::newRow("RESOURCE_NAME names the instance") << WindowClassRow{.resourceName = "desk", .instance = "desk"};
     QTest::newRow("-name wins over RESOURCE_NAME")
-        << WindowClassRow { .arguments = { "placekeeper", "-name", "mine" }, .resourceName = "desk", .instance = "mine" };
-    QTest::newRow("--name as -name")
-        << WindowClassRow { .arguments = { "placekeeper", "--name", "mine" }, .instance = "mine" };
-    QTest::newRow("-name without its value is Qt's to refuse")
-        << WindowClassRow { .arguments = { "placekeeper", "-name" } };
-    QTest::newRow("other options pass") << WindowClassRow { .arguments = { "placekeeper", "-display", ":1" } };
-    QTest::newRow("no arguments at all: no class")
-        << WindowClassRow { .arguments = {}, .instance = "", .className = "" };
+        << WindowClassRow{.arguments = {"placekeeper", "-name", "mine"}, .resourceName = "desk", .instance = "mine"};
+    QTest::newRow("--name as -name") << WindowClassRow{.arguments = {"placekeeper", "--name", "mine"},
+                                                       .instance = "mine"};
+    QTest::newRow("-name without its value is Qt's to refuse") << WindowClassRow{.arguments = {"placekeeper", "-name"}};
+    QTest::newRow("other options pass") << WindowClassRow{.arguments = {"placekeeper", "-display", ":1"}};
+    QTest::newRow("no arguments at all: no class") << WindowClassRow{.arguments = {}, .instance = "", .className = ""};
 }
 
 void TestApplication::windowClass()
 {
     QFETCH(WindowClassRow, row);
-    const std::string expected = *row.instance || *row.className
-        ? std::string(row.instance) + '\0' + row.className + '\0'
-        : std::string();
+    const std::string expected =
+        *row.instance || *row.className ? std::string(row.instance) + '\0' + row.className + '\0' : std::string();
     QCOMPARE(QByteArray::fromStdString(X11::windowClass(row.arguments, row.resourceName)),
              QByteArray::fromStdString(expected));
 }

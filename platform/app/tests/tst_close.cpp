@@ -26,7 +26,8 @@ public:
     // As a click handler would: reported at once.
     void clickHandler()
     {
-        dispatch([] { throw Platform::Exception(QStringLiteral("Cannot open file \"/x/size.dat\". Permission denied")); });
+        dispatch(
+            [] { throw Platform::Exception(QStringLiteral("Cannot open file \"/x/size.dat\". Permission denied")); });
     }
 
     RaisingForm()

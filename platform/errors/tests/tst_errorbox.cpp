@@ -42,16 +42,25 @@ void TestErrorBox::errorText_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
 
-    QTest::newRow("letter gets a stop") << "Is a directory" << "Is a directory.";
-    QTest::newRow("stop kept single") << "Done." << "Done.";
-    QTest::newRow("comma sorts below the stop") << "a," << "a,";
-    QTest::newRow("bang sorts below the stop") << "Oops!" << "Oops!";
-    QTest::newRow("closing parenthesis sorts below") << "(x)" << "(x)";
-    QTest::newRow("slash sorts above") << "/tmp/" << "/tmp/.";
-    QTest::newRow("digit sorts above") << "error 5" << "error 5.";
+    QTest::newRow("letter gets a stop") << "Is a directory"
+                                        << "Is a directory.";
+    QTest::newRow("stop kept single") << "Done."
+                                      << "Done.";
+    QTest::newRow("comma sorts below the stop") << "a,"
+                                                << "a,";
+    QTest::newRow("bang sorts below the stop") << "Oops!"
+                                               << "Oops!";
+    QTest::newRow("closing parenthesis sorts below") << "(x)"
+                                                     << "(x)";
+    QTest::newRow("slash sorts above") << "/tmp/"
+                                       << "/tmp/.";
+    QTest::newRow("digit sorts above") << "error 5"
+                                       << "error 5.";
     QTest::newRow("Cyrillic sorts above") << QStringLiteral("Ошибка") << QStringLiteral("Ошибка.");
-    QTest::newRow("quote sorts below") << "\"a\"" << "\"a\"";
-    QTest::newRow("empty stays empty") << "" << "";
+    QTest::newRow("quote sorts below") << "\"a\""
+                                       << "\"a\"";
+    QTest::newRow("empty stays empty") << ""
+                                       << "";
 }
 
 void TestErrorBox::errorText()
@@ -89,7 +98,8 @@ void TestErrorBox::guardReportsAndGoesOn_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("platform error") << 0 << QStringLiteral("Cannot create file \"/ü/size.dat\". Read-only file system.");
+    QTest::newRow("platform error") << 0
+                                    << QStringLiteral("Cannot create file \"/ü/size.dat\". Read-only file system.");
     QTest::newRow("standard error") << 1 << QStringLiteral("bad thing.");
     QTest::newRow("allocation failure") << 2 << QStringLiteral("std::bad_alloc.");
     QTest::newRow("not an exception class") << 3 << QStringLiteral("Unknown error.");
@@ -104,10 +114,14 @@ void TestErrorBox::guardReportsAndGoesOn()
     const ShownBox shown = captureErrorBox([&] {
         completed = Platform::guard([kind] {
             switch (kind) {
-            case 0: throw Platform::Exception(QStringLiteral("Cannot create file \"/ü/size.dat\". Read-only file system"));
-            case 1: throw std::runtime_error("bad thing");
-            case 2: throw std::bad_alloc();
-            default: throw 42;
+            case 0:
+                throw Platform::Exception(QStringLiteral("Cannot create file \"/ü/size.dat\". Read-only file system"));
+            case 1:
+                throw std::runtime_error("bad thing");
+            case 2:
+                throw std::bad_alloc();
+            default:
+                throw 42;
             }
         });
     });
@@ -116,7 +130,7 @@ void TestErrorBox::guardReportsAndGoesOn()
     QCOMPARE(shown.icon, QMessageBox::Critical);
     QCOMPARE(shown.title, QStringLiteral("Tst_platform_errorbox"));
     QCOMPARE(shown.text, text);
-    QVERIFY(Platform::guard([] { }));
+    QVERIFY(Platform::guard([] {}));
 }
 
 QTEST_MAIN(TestErrorBox)

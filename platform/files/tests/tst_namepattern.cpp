@@ -44,8 +44,7 @@ void TestNamePattern::matches_data()
     QTest::newRow("trailing stars") << QByteArray("abc**") << QByteArray("abc") << true;
     QTest::newRow("later star retries") << QByteArray("*ab*cd") << QByteArray("xabyabzcd") << true;
     QTest::newRow("last segment anchored") << QByteArray("*ab") << QByteArray("abxab") << true;
-    QTest::newRow("many stars, no match")
-        << QByteArray("*a*a*a*a*b") << QByteArray(64, 'a') << false;
+    QTest::newRow("many stars, no match") << QByteArray("*a*a*a*a*b") << QByteArray(64, 'a') << false;
     QTest::newRow("empty pattern") << QByteArray("") << QByteArray("a") << false;
     QTest::newRow("run of stars is one star") << QByteArray("a***b") << QByteArray("axyb") << true;
     QTest::newRow("run of stars matches the empty run") << QByteArray("a***b") << QByteArray("ab") << true;
@@ -126,14 +125,20 @@ void TestNamePattern::ignoringCase_data()
     QTest::newRow("extension in upper case") << QByteArray("*.TXT") << QByteArray("file.txt") << QByteArray("file.TXT");
     QTest::newRow("first letter in upper case") << QByteArray("F*") << QByteArray("file.txt") << QByteArray("File.txt");
     QTest::newRow("pattern in lower case") << QByteArray("f*") << QByteArray("FILE.TXT") << QByteArray("fILE.TXT");
-    QTest::newRow("exact name in other case") << QByteArray("FILE.TX?") << QByteArray("file.txt") << QByteArray("FILE.TXt");
-    QTest::newRow("same case spells the name") << QByteArray("*.txt") << QByteArray("file.txt") << QByteArray("file.txt");
-    QTest::newRow("question keeps the name's case") << QByteArray("?ILE.TXT") << QByteArray("file.txt") << QByteArray("fILE.TXT");
+    QTest::newRow("exact name in other case")
+        << QByteArray("FILE.TX?") << QByteArray("file.txt") << QByteArray("FILE.TXt");
+    QTest::newRow("same case spells the name")
+        << QByteArray("*.txt") << QByteArray("file.txt") << QByteArray("file.txt");
+    QTest::newRow("question keeps the name's case")
+        << QByteArray("?ILE.TXT") << QByteArray("file.txt") << QByteArray("fILE.TXT");
     QTest::newRow("no match even folded") << QByteArray("*.TXT") << QByteArray("file.doc") << QByteArray();
     QTest::newRow("folding makes no letters") << QByteArray("FILE?") << QByteArray("file") << QByteArray();
-    QTest::newRow("stars return with case folded") << QByteArray("*A*B") << QByteArray("xaxaxb") << QByteArray("xAxaxB");
-    QTest::newRow("later star retries, folded") << QByteArray("*AB*CD") << QByteArray("xabyabzcd") << QByteArray("xAByabzCD");
-    QTest::newRow("digits and signs as they are") << QByteArray("*-1.TXT") << QByteArray("a-1.txt") << QByteArray("a-1.TXT");
+    QTest::newRow("stars return with case folded")
+        << QByteArray("*A*B") << QByteArray("xaxaxb") << QByteArray("xAxaxB");
+    QTest::newRow("later star retries, folded")
+        << QByteArray("*AB*CD") << QByteArray("xabyabzcd") << QByteArray("xAByabzCD");
+    QTest::newRow("digits and signs as they are")
+        << QByteArray("*-1.TXT") << QByteArray("a-1.txt") << QByteArray("a-1.TXT");
 
     QTest::newRow("Cyrillic extension") << QByteArray("*.ТХТ") << QByteArray("файл.тхт") << QByteArray("файл.ТХТ");
     QTest::newRow("Cyrillic first letter") << QByteArray("Ф*") << QByteArray("файл.тхт") << QByteArray("Файл.тхт");
@@ -144,7 +149,8 @@ void TestNamePattern::ignoringCase_data()
     // Simple folding keeps each character one character, however its bytes change.
     QTest::newRow("Kelvin sign for k") << QByteArray("\u212A*") << QByteArray("kelvin") << QByteArray("\u212Aelvin");
     QTest::newRow("k for Kelvin sign") << QByteArray("k*") << QByteArray("\u212Aelvin") << QByteArray("kelvin");
-    QTest::newRow("name shorter in bytes") << QByteArray("\u212A\u212A") << QByteArray("KK") << QByteArray("\u212A\u212A");
+    QTest::newRow("name shorter in bytes")
+        << QByteArray("\u212A\u212A") << QByteArray("KK") << QByteArray("\u212A\u212A");
     QTest::newRow("sharp s without simple upper case") << QByteArray("ß*") << QByteArray("ẞa") << QByteArray("ßa");
     QTest::newRow("sharp s is not two letters") << QByteArray("SS") << QByteArray("ß") << QByteArray();
     QTest::newRow("dotted capital I is no i") << QByteArray("İ*") << QByteArray("i") << QByteArray();

@@ -27,9 +27,9 @@ const QRect VirtualRootRect(0, 0, 1280, 1024);
 
 // Who the client's and the frame's parents are.
 enum class Tree {
-    FrameOnRoot,          // root, frame, client
-    FrameInVirtualRoot,   // root, virtual root, frame, client
-    ClientInVirtualRoot,  // root, virtual root, client: no frame at all
+    FrameOnRoot, // root, frame, client
+    FrameInVirtualRoot, // root, virtual root, frame, client
+    ClientInVirtualRoot, // root, virtual root, client: no frame at all
 };
 
 struct TreeRow
@@ -51,7 +51,7 @@ struct ExtentsRow
 {
     bool cardinal = true;
     uint8_t format = 32;
-    std::vector<uint32_t> values { 3, 3, 30, 3 };
+    std::vector<uint32_t> values{3, 3, 30, 3};
     // Read from the property, else worked out from the frame window.
     bool told = true;
 };
@@ -114,13 +114,12 @@ void TestX11Window::frameFromAncestor_data()
 {
     QTest::addColumn<TreeRow>("row");
 
-    QTest::newRow("a frame on the root") << TreeRow {};
-    QTest::newRow("a frame in a virtual root") << TreeRow { .tree = Tree::FrameInVirtualRoot };
-    QTest::newRow("a virtual root nobody lists holds the window as a frame would")
-        << TreeRow { .tree = Tree::FrameInVirtualRoot, .listed = false,
-                     .frame = QMargins(102, 122, 1280 - 418, 1024 - 346) };
+    QTest::newRow("a frame on the root") << TreeRow{};
+    QTest::newRow("a frame in a virtual root") << TreeRow{.tree = Tree::FrameInVirtualRoot};
+    QTest::newRow("a virtual root nobody lists holds the window as a frame would") << TreeRow{
+        .tree = Tree::FrameInVirtualRoot, .listed = false, .frame = QMargins(102, 122, 1280 - 418, 1024 - 346)};
     QTest::newRow("the client right in a virtual root: its own border, none")
-        << TreeRow { .tree = Tree::ClientInVirtualRoot, .frame = QMargins() };
+        << TreeRow{.tree = Tree::ClientInVirtualRoot, .frame = QMargins()};
 }
 
 // The ancestor walk stops below a virtual root as it stops below the root (EWMH).
@@ -134,9 +133,8 @@ void TestX11Window::frameFromAncestor()
         if (row.listed)
             xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_root, atoms.virtualRoots, XCB_ATOM_WINDOW, 32, 1, &top);
     }
-    const xcb_window_t client = row.tree == Tree::ClientInVirtualRoot
-        ? window(top, FrameRect)
-        : window(window(top, FrameRect), ClientInFrame);
+    const xcb_window_t client =
+        row.tree == Tree::ClientInVirtualRoot ? window(top, FrameRect) : window(window(top, FrameRect), ClientInFrame);
     sync();
 
     const Placement::Seen seen = X11::Window(m_c, atoms, client).look(Placement::FrameSource::Ancestor);
@@ -157,11 +155,11 @@ void TestX11Window::frameExtents_data()
 {
     QTest::addColumn<ExtentsRow>("row");
 
-    QTest::newRow("told") << ExtentsRow {};
-    QTest::newRow("longer than four: the first four") << ExtentsRow { .values = { 3, 3, 30, 3, 9 } };
-    QTest::newRow("three values") << ExtentsRow { .values = { 3, 3, 30 }, .told = false };
-    QTest::newRow("not cardinals") << ExtentsRow { .cardinal = false, .told = false };
-    QTest::newRow("sixteen bytes, not four values") << ExtentsRow { .format = 8, .told = false };
+    QTest::newRow("told") << ExtentsRow{};
+    QTest::newRow("longer than four: the first four") << ExtentsRow{.values = {3, 3, 30, 3, 9}};
+    QTest::newRow("three values") << ExtentsRow{.values = {3, 3, 30}, .told = false};
+    QTest::newRow("not cardinals") << ExtentsRow{.cardinal = false, .told = false};
+    QTest::newRow("sixteen bytes, not four values") << ExtentsRow{.format = 8, .told = false};
 }
 
 // A property of another shape than EWMH gives it is one the window manager has not set.

@@ -21,19 +21,19 @@ constexpr struct
     const char *name;
     uint32_t Atoms::*atom;
 } AtomTable[] = {
-    { "_NET_SUPPORTING_WM_CHECK", &Atoms::supportingWmCheck },
-    { "_NET_SUPPORTED", &Atoms::supported },
-    { "_NET_VIRTUAL_ROOTS", &Atoms::virtualRoots },
-    { "_NET_REQUEST_FRAME_EXTENTS", &Atoms::requestFrameExtents },
-    { "_NET_FRAME_EXTENTS", &Atoms::frameExtents },
-    { "_NET_WM_WINDOW_TYPE", &Atoms::windowType },
-    { "_NET_WM_WINDOW_TYPE_NORMAL", &Atoms::windowTypeNormal },
-    { "_MOTIF_WM_HINTS", &Atoms::motifHints },
-    { "_NET_WM_STATE", &Atoms::wmState },
-    { "_NET_WM_STATE_MAXIMIZED_VERT", &Atoms::wmStateMaximizedVert },
-    { "_NET_WM_STATE_MAXIMIZED_HORZ", &Atoms::wmStateMaximizedHorz },
-    { "_NET_WM_STATE_SHADED", &Atoms::wmStateShaded },
-    { "_NET_WM_STATE_FULLSCREEN", &Atoms::wmStateFullscreen },
+    {"_NET_SUPPORTING_WM_CHECK", &Atoms::supportingWmCheck},
+    {"_NET_SUPPORTED", &Atoms::supported},
+    {"_NET_VIRTUAL_ROOTS", &Atoms::virtualRoots},
+    {"_NET_REQUEST_FRAME_EXTENTS", &Atoms::requestFrameExtents},
+    {"_NET_FRAME_EXTENTS", &Atoms::frameExtents},
+    {"_NET_WM_WINDOW_TYPE", &Atoms::windowType},
+    {"_NET_WM_WINDOW_TYPE_NORMAL", &Atoms::windowTypeNormal},
+    {"_MOTIF_WM_HINTS", &Atoms::motifHints},
+    {"_NET_WM_STATE", &Atoms::wmState},
+    {"_NET_WM_STATE_MAXIMIZED_VERT", &Atoms::wmStateMaximizedVert},
+    {"_NET_WM_STATE_MAXIMIZED_HORZ", &Atoms::wmStateMaximizedHorz},
+    {"_NET_WM_STATE_SHADED", &Atoms::wmStateShaded},
+    {"_NET_WM_STATE_FULLSCREEN", &Atoms::wmStateFullscreen},
 };
 
 } // namespace

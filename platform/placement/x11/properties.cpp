@@ -20,8 +20,8 @@ xcb_window_t rootWindow(xcb_connection_t *c)
     return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
 }
 
-xcb_get_property_cookie_t askProperty(xcb_connection_t *c, xcb_window_t window, xcb_atom_t property,
-                                      xcb_atom_t type, uint32_t length)
+xcb_get_property_cookie_t askProperty(xcb_connection_t *c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
+                                      uint32_t length)
 {
     return xcb_get_property(c, false, window, property, type, 0, length);
 }
@@ -37,7 +37,7 @@ std::span<const uint32_t> Property::values() const
 {
     if (!m_reply)
         return {};
-    return { static_cast<const uint32_t *>(xcb_get_property_value(m_reply.get())), m_reply->value_len };
+    return {static_cast<const uint32_t *>(xcb_get_property_value(m_reply.get())), m_reply->value_len};
 }
 
 bool Property::holds(uint32_t value) const

@@ -31,8 +31,8 @@ using Reply = std::unique_ptr<T, FreeDeleter>;
 xcb_window_t rootWindow(xcb_connection_t *c);
 
 // Asks for up to `length` 32-bit values of `property` on `window`, of `type`.
-xcb_get_property_cookie_t askProperty(xcb_connection_t *c, xcb_window_t window, xcb_atom_t property,
-                                      xcb_atom_t type, uint32_t length);
+xcb_get_property_cookie_t askProperty(xcb_connection_t *c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
+                                      uint32_t length);
 
 // The answer to askProperty(): it has values only where it is of the type asked for, in 32
 // bits, and holds at least `length` of them; a window manager's property of another shape

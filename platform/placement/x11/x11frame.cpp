@@ -32,15 +32,15 @@ constexpr std::chrono::microseconds LookInterval(200);
 constexpr uint32_t SupportedAtomsMax = 4096;
 // _MOTIF_WM_HINTS as Qt sets them for a normal window with every button: functions and
 // decorations given, all but "all" of each.
-constexpr uint32_t StandInMotifHints[] = { 0x3, 0x3e, 0x7e, 0, 0 };
+constexpr uint32_t StandInMotifHints[] = {0x3, 0x3e, 0x7e, 0, 0};
 
 // What the root says of the window manager: three questions at once, and the check
 // window's own check once the root has named it.
 struct WmQuestion
 {
-    xcb_get_property_cookie_t wmWindow {};
-    xcb_get_property_cookie_t supported {};
-    xcb_get_window_attributes_cookie_t root {};
+    xcb_get_property_cookie_t wmWindow{};
+    xcb_get_property_cookie_t supported{};
+    xcb_get_window_attributes_cookie_t root{};
     std::optional<xcb_window_t> child;
     std::optional<xcb_get_property_cookie_t> childCheck;
 };
@@ -169,8 +169,7 @@ struct FrameQuestion::Pending
 
 FrameQuestion::FrameQuestion(std::unique_ptr<Pending> pending)
     : m_pending(std::move(pending))
-{
-}
+{}
 
 FrameQuestion::~FrameQuestion() = default;
 
@@ -206,7 +205,7 @@ FramePlan FrameQuestion::collect(std::chrono::steady_clock::time_point deadline)
 {
     Pending *pending = m_pending.get();
     if (pending->collected)
-        return { .frame = QMargins() };
+        return {.frame = QMargins()};
     pending->collected = true;
     xcb_connection_t *c = pending->connection;
     const Atoms &a = pending->atoms;

@@ -25,10 +25,10 @@ struct StateAtom
     uint32_t Atoms::*atom;
 };
 constexpr StateAtom StateAtoms[] = {
-    { Placement::State::MaximizedVert, &Atoms::wmStateMaximizedVert },
-    { Placement::State::MaximizedHorz, &Atoms::wmStateMaximizedHorz },
-    { Placement::State::Shaded, &Atoms::wmStateShaded },
-    { Placement::State::Fullscreen, &Atoms::wmStateFullscreen },
+    {Placement::State::MaximizedVert, &Atoms::wmStateMaximizedVert},
+    {Placement::State::MaximizedHorz, &Atoms::wmStateMaximizedHorz},
+    {Placement::State::Shaded, &Atoms::wmStateShaded},
+    {Placement::State::Fullscreen, &Atoms::wmStateFullscreen},
 };
 
 // _NET_WM_STATE's longest read, in atoms: EWMH names a dozen states.
@@ -86,8 +86,7 @@ struct RectQuestion
     RectQuestion(xcb_connection_t *c, xcb_window_t window)
         : geometry(xcb_get_geometry(c, window))
         , origin(xcb_translate_coordinates(c, window, rootWindow(c), 0, 0))
-    {
-    }
+    {}
 
     std::optional<QRect> read(xcb_connection_t *c, bool withBorder) const
     {
@@ -193,8 +192,7 @@ Window::Window(xcb_connection_t *c, const Atoms &atoms, WId window)
     : m_connection(c)
     , m_atoms(atoms)
     , m_window(uint32_t(window))
-{
-}
+{}
 
 Seen Window::look(FrameSource source) const
 {
@@ -216,8 +214,8 @@ Seen Window::look(FrameSource source) const
 
 void Window::place(const QRect &client) const
 {
-    const uint32_t values[] = { uint32_t(int32_t(client.x())), uint32_t(int32_t(client.y())), uint32_t(client.width()),
-                                uint32_t(client.height()) };
+    const uint32_t values[] = {uint32_t(int32_t(client.x())), uint32_t(int32_t(client.y())), uint32_t(client.width()),
+                               uint32_t(client.height())};
     xcb_configure_window(m_connection, m_window,
                          XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
                          values);
@@ -235,7 +233,7 @@ void Window::takeOff(Placement::States states) const
     for (size_t i = 0; i < atoms.size(); i += 2) {
         const uint32_t second = i + 1 < atoms.size() ? atoms[i + 1] : uint32_t(XCB_ATOM_NONE);
         tellWindowManager(m_connection, m_atoms.wmState, m_window,
-                          { WmStateRemove, atoms[i], second, SourceApplication, 0 });
+                          {WmStateRemove, atoms[i], second, SourceApplication, 0});
     }
     xcb_flush(m_connection);
 }

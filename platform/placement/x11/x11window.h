@@ -21,9 +21,9 @@ namespace Platform::X11 {
 // What a notice that Qt hands to nativeEvent() may tell about the window.
 enum class Notice {
     None,
-    Map,        // mapped
-    Change,     // moved, resized, reparented, exposed, its frame extents or state told
-    SizeHints,  // its WM_NORMAL_HINTS were written
+    Map, // mapped
+    Change, // moved, resized, reparented, exposed, its frame extents or state told
+    SizeHints, // its WM_NORMAL_HINTS were written
 };
 
 // Holds the X server for the program's connection alone while it lives: the window manager

@@ -27,7 +27,7 @@ constexpr int Caret = -2;
 constexpr int End = -1;
 
 const QList<QAccessible::TextBoundaryType> Boundaries = {
-    QAccessible::CharBoundary, QAccessible::WordBoundary, QAccessible::SentenceBoundary,
+    QAccessible::CharBoundary,      QAccessible::WordBoundary, QAccessible::SentenceBoundary,
     QAccessible::ParagraphBoundary, QAccessible::LineBoundary, QAccessible::NoBoundary,
 };
 
@@ -210,8 +210,8 @@ void TestLineEditAccessible::answersEverywhere()
         for (const QAccessible::TextBoundaryType boundary : Boundaries) {
             for (int offset = Caret; offset <= length + 1; ++offset) {
                 const Answer answer = ask(m_ours->text(), side, boundary, offset);
-                const QByteArray where = QByteArray::number(int(side)) + " " + QByteArray::number(boundary)
-                    + " at " + QByteArray::number(offset);
+                const QByteArray where = QByteArray::number(int(side)) + " " + QByteArray::number(boundary) + " at "
+                    + QByteArray::number(offset);
                 if (answer.start == -1) {
                     QVERIFY2(answer.end == -1 && answer.text.isEmpty(), where);
                     continue;
@@ -264,8 +264,8 @@ void TestLineEditAccessible::segment_data()
 
     QTest::newRow("character") << edit1 << Side::At << C << 4 << QStringLiteral("1") << 4 << 5;
     QTest::newRow("ё") << cyrillic << Side::At << C << 5 << QStringLiteral("ё") << 5 << 6;
-    QTest::newRow("decomposed ё, one character") << QStringLiteral("е\u0308ж") << Side::At << C << 0
-                                                 << QStringLiteral("е\u0308") << 0 << 2;
+    QTest::newRow("decomposed ё, one character")
+        << QStringLiteral("е\u0308ж") << Side::At << C << 0 << QStringLiteral("е\u0308") << 0 << 2;
     QTest::newRow("no character at the end") << edit1 << Side::At << C << 5 << none << -1 << -1;
     QTest::newRow("line at the end") << edit1 << Side::At << L << 5 << edit1 << 0 << 5;
     QTest::newRow("paragraph at -1") << edit1 << Side::At << P << End << edit1 << 0 << 5;

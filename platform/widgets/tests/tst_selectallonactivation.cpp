@@ -186,8 +186,7 @@ void TestSelectAllOnActivation::clickPlacesTheCaret_data()
     QTest::newRow("into the field that holds the selection") << ClickRow{.field = "Edit1"};
     QTest::newRow("into the other field") << ClickRow{};
     // A window manager may let the press reach the window before it activates it.
-    QTest::newRow("activating the window, into its focused field")
-        << ClickRow{.field = "Edit1", .windowActive = false};
+    QTest::newRow("activating the window, into its focused field") << ClickRow{.field = "Edit1", .windowActive = false};
     QTest::newRow("activating the window, into the other field") << ClickRow{.windowActive = false};
 }
 
