@@ -6,7 +6,8 @@
 # `ctest -L unit` (QtTest, seconds), `ctest -L cost` (QtTest suites that count system calls
 # with strace over directories of 200,000 entries), `ctest -L crash` (QtTest suites that kill
 # a writer at every step, over and over), `ctest -L e2e` (real programs under Xvfb),
-# `ctest -L bench` (benchmarks run once to show they still measure). A bare `ctest` runs all.
+# `ctest -L bench` (benchmarks run once to show they still measure), `ctest -L style` (the
+# code's layout, cmake/Style.cmake). A bare `ctest` runs all.
 # Names read <area>.<suite>, e.g. placekeeper.boundsfile, e2e.sizeprobe.Window.
 
 # A QtTest executable tst_<area>_<suite> from SOURCES, linked to LIBRARIES, run on Qt's

@@ -26,6 +26,8 @@ test_packages=(
     exfat-fuse exfatprogs fusefat dosfstools xfsprogs
     dbus-daemon dbus-bin at-spi2-core gir1.2-atspi-2.0 python3-gi
     lintian devscripts appstream reuse man-db locales valgrind
+    # Checks that the code keeps the layout of .clang-format.
+    clang-format
     # The window managers the outer frame is checked under; kwin draws no frame without
     # a decoration. stress-ng loads the machine beside one of those checks.
     awesome twm kwin-x11 kwin-style-breeze xfwm4 mutter i3-wm fvwm stress-ng
