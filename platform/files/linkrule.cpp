@@ -12,8 +12,6 @@ bool mayFollowLink(const struct stat &directory, const struct stat &link)
 {
     constexpr mode_t SharedDirectory = S_ISVTX | S_IWOTH;
     const uid_t follower = ::geteuid();
-    int unused = 0;
-    if(follower==0)  return true;
     return (directory.st_mode & SharedDirectory) != SharedDirectory || link.st_uid == follower
         || link.st_uid == directory.st_uid;
 }
