@@ -4,7 +4,7 @@
 # A program made of one form module: the module (its window, form description and
 # handlers, plus any sources of its own) as a static library that the tests link, and a
 # thin executable over it, with the program's icon (data/icons/<program>.svg) compiled in,
-# drawn at each of PROGRAM_ICON_SIDES as :/icon/<program>-<side>.png.
+# drawn at each of PROGRAM_ICON_SIDES as :/icon/<program>-<side>.
 #
 #   add_form_program(NAME SOURCES file... [LIBRARIES library...])
 #
@@ -39,27 +39,36 @@ target_compile_options(program_linking INTERFACE
 set(PROGRAM_ICON_SIDES 16 32 64 128)
 find_program(RSVG_CONVERT rsvg-convert REQUIRED)
 
+# Turns a drawn PNG into the pixels the window icon shows (cmake/iconpixels.cpp).
+qt_add_executable(iconpixels ${CMAKE_CURRENT_LIST_DIR}/iconpixels.cpp)
+target_link_libraries(iconpixels PRIVATE Qt6::Gui hardening warnings)
+
 # Draws data/icons/<icon>.svg at each of PROGRAM_ICON_SIDES into <icon>-<side>.png, and
-# compiles those into the target under :/icon/. Drawn here, an icon shown at these sizes
-# needs no SVG renderer in the program. The target's PROGRAM_ICON_DIR holds the PNGs.
+# compiles the pixels of each into the target as :/icon/<icon>-<side>, uncompressed, which
+# the window icon shows as they lie: the program reads no PNG, and so loads no image
+# plugins, no libpng, and takes no heap for the reading. Drawn here, an icon shown at these
+# sizes needs no SVG renderer in the program. The target's PROGRAM_ICON_DIR holds the PNGs.
 function(add_program_icon target icon)
     set(svg ${PROJECT_SOURCE_DIR}/data/icons/${icon}.svg)
     set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_icon)
     file(MAKE_DIRECTORY ${dir})
-    set(pngs)
+    set(drawn)
     foreach(side IN LISTS PROGRAM_ICON_SIDES)
         set(png ${dir}/${icon}-${side}.png)
+        set(pixels ${dir}/${icon}-${side})
         # librsvg writes no time into a PNG, so the same SVG gives the same bytes.
         add_custom_command(OUTPUT ${png}
             COMMAND ${RSVG_CONVERT} --width ${side} --height ${side} --output ${png} ${svg}
             DEPENDS ${svg} VERBATIM)
-        list(APPEND pngs ${png})
+        add_custom_command(OUTPUT ${pixels}
+            COMMAND iconpixels ${png} ${side} ${pixels}
+            DEPENDS iconpixels ${png} VERBATIM)
+        list(APPEND drawn ${pixels})
     endforeach()
     # rcc's first format records no modification times, so the program does not change with
-    # the time the icon was drawn. It has no mark for zstd, which a QtCore without it would
-    # then misread; zlib it reads everywhere.
-    qt_add_resources(${target} icon PREFIX /icon BASE ${dir} FILES ${pngs}
-                     OPTIONS --format-version 1 --no-zstd)
+    # the time the icon was drawn. Uncompressed, the pixels are read where they lie.
+    qt_add_resources(${target} icon PREFIX /icon BASE ${dir} FILES ${drawn}
+                     OPTIONS --format-version 1 --no-compress)
     set_target_properties(${target} PROPERTIES PROGRAM_ICON_DIR ${dir})
 endfunction()
 

@@ -9,9 +9,10 @@
 #include <QEvent>
 #include <QIcon>
 #include <QIconEngine>
-#include <QImageReader>
+#include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QResource>
 
 #include <malloc.h>
 
@@ -70,17 +71,23 @@ public:
 
 private:
     // The theme's icon where the theme has one, else the compiled-in one, so that a build
-    // that is not installed shows it too. Qt's image reader, left to find out a format,
-    // first asks every image plugin whether it reads the file, and so loads them all,
-    // QtSvg's among them; told the format and not to look further, it takes its own PNG
-    // reader.
+    // that is not installed shows it too. The build compiles that in as the pixels the
+    // pixmap takes (cmake/iconpixels.cpp), uncompressed: the pixmap shares them where they
+    // lie, and nothing reads a PNG, which took Qt's list of image plugins and libpng.
     QPixmap drawnAt(int side) const
     {
         if (m_fromTheme)
             return QIcon::fromTheme(m_name).pixmap(QSize(side, side), 1.0);
-        QImageReader reader(QStringLiteral(":/icon/%1-%2.png").arg(m_name).arg(side), "png");
-        reader.setAutoDetectImageFormat(false);
-        return QPixmap::fromImage(reader.read());
+        const QResource pixels(QStringLiteral(":/icon/%1-%2").arg(m_name).arg(side));
+        const qsizetype bytesPerLine = qsizetype(side) * sizeof(QRgb);
+        if (!pixels.isValid() || pixels.compressionAlgorithm() != QResource::NoCompression
+            || pixels.size() != bytesPerLine * side)
+            return {};
+        const QImage image(pixels.data(), side, side, bytesPerLine, QImage::Format_ARGB32_Premultiplied);
+        // An image's rows must start on a word; rcc's data may not, then the pixels are copied.
+        if (reinterpret_cast<quintptr>(pixels.data()) % alignof(QRgb) != 0)
+            return QPixmap::fromImage(image.copy());
+        return QPixmap::fromImage(image);
     }
 
     QString m_name;

@@ -31,7 +31,8 @@ namespace {
 
 const QString DesktopName = QStringLiteral("sizeprobe");
 constexpr int IconSize = 32;
-const QString IconResource = QStringLiteral(":/icon/sizeprobe-%1.png").arg(IconSize);
+// The PNG the build drew, beside the pixels it compiled in from it.
+const QString DrawnIcon = QStringLiteral(":/drawn/sizeprobe-%1.png").arg(IconSize);
 
 struct LanguagesRow
 {
@@ -95,7 +96,7 @@ void TestApplication::windowsGetTheIconOnceOneIsShown()
 
     // No icon theme on the offscreen platform: the icon compiled in.
     const QImage shown = QApplication::windowIcon().pixmap(IconSize).toImage();
-    const QImage compiledIn = QIcon(IconResource).pixmap(IconSize).toImage();
+    const QImage compiledIn = QIcon(DrawnIcon).pixmap(IconSize).toImage();
     QVERIFY(!compiledIn.isNull());
     QCOMPARE(shown, compiledIn);
     QCOMPARE(window.windowIcon().pixmap(IconSize).toImage(), compiledIn);
