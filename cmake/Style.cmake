@@ -6,7 +6,7 @@
 # clang-format 14 and Debian 13's 19 lay the code out alike, and the suite checks it on both.
 find_program(CLANG_FORMAT NAMES clang-format REQUIRED)
 set(style_sources)
-foreach(folder IN ITEMS platform sizeprobe huepicker placekeeper tests bench)
+foreach(folder IN ITEMS platform sizeprobe huepicker placekeeper tests bench cmake)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS
          ${PROJECT_SOURCE_DIR}/${folder}/*.cpp ${PROJECT_SOURCE_DIR}/${folder}/*.h)
     list(APPEND style_sources ${sources})

@@ -7,15 +7,13 @@
 #include <QFontDatabase>
 
 #include "accessibleinterfaces.h"
+#include "beforeqt.h"
 #include "sessionclient.h"
 #include "tform.h"
 #include "toolkitapplication.h"
 #include "toolkittranslation.h"
 #include "windowicon.h"
-#include "windowsystem.h"
 #include "x11frame.h"
-
-#include <malloc.h>
 
 #include <cstdlib>
 #include <vector>
@@ -26,11 +24,7 @@ TApplication::TApplication(int &argc, char **argv, const QString &desktopName)
     // Read before QApplication takes its own options off the command line, -name among them.
     : m_windowClass(X11::windowClass(std::vector<std::string>(argv, argv + argc), std::getenv("RESOURCE_NAME")))
 {
-    chooseWindowSystem();
-    // Qt reads the X events on a thread of its own, which malloc would give a heap of its own,
-    // resident in every process; the events it allocates there the GUI thread frees as it
-    // takes them, and they fit in the one heap.
-    mallopt(M_ARENA_MAX, 1);
+    setUpBeforeQt();
     m_app = std::make_unique<ToolkitApplication>(argc, argv);
     // First, so that the window manager works out the frame while the main form is made.
     if (xcb_connection_t *connection = X11::connection())
