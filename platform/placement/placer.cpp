@@ -238,7 +238,7 @@ bool Placer::notice(const void *xcbEvent)
     // the window on the screen where the frame starts out and tell that screen's size
     // steps. Answers that no longer hold go; the window manager tells where the window is.
     // The server is held until Qt has read the rest, which must still hold when it does.
-    if (!m_loop.shown() && sizeStepsPossible()) {
+    if (m_loop.underWay() && !m_loop.shown() && sizeStepsPossible()) {
         m_grab.emplace(X11::connection());
         m_releaseTimer.start(0);
         if (m_x11->outdated(xcbEvent))
