@@ -48,6 +48,16 @@ Placement::Screen screenOf(const QScreen *screen)
     return {.geometry = screen->geometry(), .ratio = screen->devicePixelRatio()};
 }
 
+// Qt's screen that `screen` was made from.
+QScreen *qtScreen(const Placement::Screen &screen)
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    const auto found = std::find_if(screens.begin(), screens.end(), [&](const QScreen *candidate) {
+        return candidate->geometry() == screen.geometry;
+    });
+    return found == screens.end() ? nullptr : *found;
+}
+
 // The wait for the window to hold still: the longer one once it is in place or asked out
 // of a state.
 std::chrono::milliseconds settleWaitIn(Step step)
@@ -74,6 +84,7 @@ Placer::Placer(QWidget *window)
     setUpWait(m_placingTimer, m_window, [this] { m_loop.release(); });
     setUpWait(m_settleTimer, m_window, [this] { look(true); });
     setUpWait(m_keepTimer, m_window, [this] { keptSettled(); });
+    setUpWait(m_releaseTimer, m_window, [this] { m_grab.reset(); });
 }
 
 Placer::~Placer() = default;
@@ -189,7 +200,17 @@ QRect Placer::reachableBounds(const std::optional<QMargins> &frame) const
 void Placer::setQtGeometry(const QRect &client)
 {
     const auto screen = Placement::screenOf(client, screens());
-    m_window->setGeometry(screen ? Placement::toQt(client, *screen) : client);
+    if (!screen) {
+        m_window->setGeometry(client);
+        return;
+    }
+    // Qt hears of a move to another screen only back in its event loop, and tells the
+    // window manager its size steps again for that screen's scale then, when the window
+    // may be mapped: the window is on its screen, at that scale, before it moves there.
+    QWindow *window = m_window->windowHandle();
+    if (QScreen *target = qtScreen(*screen); window && target)
+        window->setScreen(target);
+    m_window->setGeometry(Placement::toQt(client, *screen));
 }
 
 QMargins Placer::qtFrame() const
@@ -205,19 +226,30 @@ void Placer::afterMapRequest()
     m_grab.reset();
 }
 
-void Placer::notice(const void *xcbEvent)
+bool Placer::notice(const void *xcbEvent)
 {
     if (!m_x11)
-        return;
+        return false;
     const X11::Notice notice = m_x11->notice(xcbEvent);
     if (notice == X11::Notice::None)
-        return;
+        return false;
+    // A window manager carries out the requests before the map only once the server is let
+    // go, as it takes the window into its frame: Qt, reading their answers then, would put
+    // the window on the screen where the frame starts out and tell that screen's size
+    // steps. Answers that no longer hold go; the window manager tells where the window is.
+    // The server is held until Qt has read the rest, which must still hold when it does.
+    if (m_loop.underWay() && !m_loop.shown() && sizeStepsPossible()) {
+        m_grab.emplace(X11::connection());
+        m_releaseTimer.start(0);
+        if (m_x11->outdated(xcbEvent))
+            return true;
+    }
     // Whenever Qt tells its size steps again, on a move to another screen say, they go
     // again: a size the user or another client asks for stays.
     if (notice == X11::Notice::SizeHints) {
         if (sizeStepsPossible())
             m_x11->allowEverySize();
-        return;
+        return false;
     }
     // Mapped, the window is the window manager's: the question, and its stand-in, go.
     if (notice == X11::Notice::Map)
@@ -226,13 +258,14 @@ void Placer::notice(const void *xcbEvent)
     m_keepTimer.start(SettleLongWait);
     if (!m_loop.underWay()) {
         keep(false);
-        return;
+        return false;
     }
     m_settleTimer.stop();
     // At once, before Qt goes on to the events after it: a compositor shows the window
     // once Qt has painted it after its map, and the request must reach the window
     // manager before that.
     look(false);
+    return false;
 }
 
 Placement::Seen Placer::keep(bool settled)

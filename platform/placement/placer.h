@@ -41,8 +41,9 @@ public:
     void placeBeforeFirstMap();
     // Qt has just told the window manager its size steps on the way to the map.
     void afterMapRequest();
-    // An event from the window system, as Qt hands it to nativeEvent().
-    void notice(const void *xcbEvent);
+    // An event from the window system, as Qt hands it to nativeEvent(); true where Qt is
+    // better without it.
+    bool notice(const void *xcbEvent);
 
     Placement::Step step() const { return m_loop.step(); }
     // The window system's pixels to one of Qt's units, on the window's screen.
@@ -74,8 +75,9 @@ private:
     std::unique_ptr<X11::FrameQuestion> m_question;
     std::optional<X11::Window> m_x11;
     // From just before the first map until the size steps Qt tells on the way to it are
-    // taken off again.
+    // taken off again, and then while Qt reads each notice before the window is shown.
     std::optional<X11::ServerGrab> m_grab;
+    QTimer m_releaseTimer;
     Placement::FrameSource m_frameSource = Placement::FrameSource::None;
     // How long the form goes on placing the window, and the wait for it to settle.
     QTimer m_placingTimer;

@@ -162,8 +162,8 @@ void TForm::closeEvent(QCloseEvent *event)
 
 bool TForm::nativeEvent(const QByteArray &eventType, void *message, qintptr *result)
 {
-    if (eventType == "xcb_generic_event_t")
-        m_placer->notice(message);
+    if (eventType == "xcb_generic_event_t" && m_placer->notice(message))
+        return true;
     return QWidget::nativeEvent(eventType, message, result);
 }
 

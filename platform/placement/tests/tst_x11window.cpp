@@ -22,6 +22,7 @@ namespace {
 const QRect FrameRect(100, 100, 320, 250);
 const QRect ClientInFrame(2, 22, 316, 224);
 const QMargins Frame(2, 22, 2, 4);
+const QRect ClientOnRootRect(102, 122, 316, 224);
 // A virtual root as a window manager with virtual desktops has one: the screen's size.
 const QRect VirtualRootRect(0, 0, 1280, 1024);
 
@@ -56,9 +57,24 @@ struct ExtentsRow
     bool told = true;
 };
 
+// A ConfigureNotify about a client made on the root at ClientOnRoot, and what happened
+// to the client after the server made it.
+struct NoticeRow
+{
+    // The window manager has taken the client into a frame at FrameRect since.
+    bool framed = false;
+    // The window manager sent it (ICCCM 4.1.5), in root coordinates.
+    bool sent = false;
+    // About another window.
+    bool other = false;
+    QRect told = ClientOnRootRect;
+    bool outdated = false;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(ExtentsRow)
+Q_DECLARE_METATYPE(NoticeRow)
 
 class TestX11Window : public QObject
 {
@@ -71,6 +87,8 @@ private Q_SLOTS:
     void frameFromAncestor();
     void frameExtents_data();
     void frameExtents();
+    void outdatedNotice_data();
+    void outdatedNotice();
 
 private:
     xcb_window_t window(xcb_window_t parent, const QRect &rect);
@@ -183,6 +201,44 @@ void TestX11Window::frameExtents()
     QVERIFY(seen.frame);
     QCOMPARE(*seen.frame, row.told ? QMargins(3, 30, 3, 3) : Frame);
     QCOMPARE(seen.frameFromWindows, !row.told);
+}
+
+void TestX11Window::outdatedNotice_data()
+{
+    QTest::addColumn<NoticeRow>("row");
+
+    QTest::newRow("where the client is") << NoticeRow {};
+    QTest::newRow("from before the client went into its frame") << NoticeRow { .framed = true, .outdated = true };
+    QTest::newRow("where the client is in its frame") << NoticeRow { .framed = true, .told = ClientInFrame };
+    QTest::newRow("sent by the window manager") << NoticeRow { .framed = true, .sent = true };
+    QTest::newRow("from before a resize") << NoticeRow { .told = ClientOnRootRect.adjusted(0, 0, 0, 1), .outdated = true };
+    QTest::newRow("about another window") << NoticeRow { .framed = true, .other = true };
+}
+
+// Qt asks where the window is when it reads a notice: one made before a later change
+// would pair the size of then with the place of now.
+void TestX11Window::outdatedNotice()
+{
+    QFETCH(NoticeRow, row);
+    const xcb_window_t client = window(m_root, ClientOnRootRect);
+    if (row.framed)
+        xcb_reparent_window(m_c, client, window(m_root, FrameRect), int16_t(ClientInFrame.x()), int16_t(ClientInFrame.y()));
+    sync();
+    xcb_configure_notify_event_t notify {};
+    notify.response_type = uint8_t(XCB_CONFIGURE_NOTIFY | (row.sent ? 0x80 : 0));
+    notify.event = notify.window = row.other ? m_root : client;
+    notify.x = int16_t(row.told.x());
+    notify.y = int16_t(row.told.y());
+    notify.width = uint16_t(row.told.width());
+    notify.height = uint16_t(row.told.height());
+
+    const bool outdated = X11::Window(m_c, X11::internAtoms(m_c), client).outdated(&notify);
+
+    for (auto made = m_made.rbegin(); made != m_made.rend(); ++made)
+        xcb_destroy_window(m_c, *made);
+    m_made.clear();
+    sync();
+    QCOMPARE(outdated, row.outdated);
 }
 
 QTEST_APPLESS_MAIN(TestX11Window)

@@ -289,4 +289,19 @@ Notice Window::notice(const void *xcbEvent) const
     }
 }
 
+bool Window::outdated(const void *xcbEvent) const
+{
+    // The window manager's own, sent, tells where the window is in the root.
+    const auto *event = static_cast<const xcb_generic_event_t *>(xcbEvent);
+    if (event->response_type != XCB_CONFIGURE_NOTIFY || !about<xcb_configure_notify_event_t>(xcbEvent, m_window))
+        return false;
+    const auto *notify = static_cast<const xcb_configure_notify_event_t *>(xcbEvent);
+    Reply<xcb_get_geometry_reply_t> now(
+        xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, m_window), nullptr));
+    if (!now)
+        return false;
+    return now->x != notify->x || now->y != notify->y || now->width != notify->width
+        || now->height != notify->height;
+}
+
 } // namespace Platform::X11

@@ -64,6 +64,11 @@ public:
     // and where given, for the client area at `client`.
     void allowEverySize(const std::optional<QRect> &client = std::nullopt) const;
     Notice notice(const void *xcbEvent) const;
+    // A ConfigureNotify about the window that no longer tells where it is in its parent,
+    // made before a later change: one from before the window manager took the window into
+    // its frame, say. Qt asks where the window is when it reads one, and would put the
+    // window on the screen of that moment.
+    bool outdated(const void *xcbEvent) const;
 
 private:
     xcb_connection_t *m_connection;
