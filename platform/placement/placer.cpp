@@ -52,9 +52,8 @@ Placement::Screen screenOf(const QScreen *screen)
 QScreen *qtScreen(const Placement::Screen &screen)
 {
     const QList<QScreen *> screens = QGuiApplication::screens();
-    const auto found = std::find_if(screens.begin(), screens.end(), [&](const QScreen *candidate) {
-        return candidate->geometry() == screen.geometry;
-    });
+    const auto found = std::find_if(screens.begin(), screens.end(),
+                                    [&](const QScreen *candidate) { return candidate->geometry() == screen.geometry; });
     return found == screens.end() ? nullptr : *found;
 }
 

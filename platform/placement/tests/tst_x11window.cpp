@@ -207,12 +207,12 @@ void TestX11Window::outdatedNotice_data()
 {
     QTest::addColumn<NoticeRow>("row");
 
-    QTest::newRow("where the client is") << NoticeRow {};
-    QTest::newRow("from before the client went into its frame") << NoticeRow { .framed = true, .outdated = true };
-    QTest::newRow("where the client is in its frame") << NoticeRow { .framed = true, .told = ClientInFrame };
-    QTest::newRow("sent by the window manager") << NoticeRow { .framed = true, .sent = true };
-    QTest::newRow("from before a resize") << NoticeRow { .told = ClientOnRootRect.adjusted(0, 0, 0, 1), .outdated = true };
-    QTest::newRow("about another window") << NoticeRow { .framed = true, .other = true };
+    QTest::newRow("where the client is") << NoticeRow{};
+    QTest::newRow("from before the client went into its frame") << NoticeRow{.framed = true, .outdated = true};
+    QTest::newRow("where the client is in its frame") << NoticeRow{.framed = true, .told = ClientInFrame};
+    QTest::newRow("sent by the window manager") << NoticeRow{.framed = true, .sent = true};
+    QTest::newRow("from before a resize") << NoticeRow{.told = ClientOnRootRect.adjusted(0, 0, 0, 1), .outdated = true};
+    QTest::newRow("about another window") << NoticeRow{.framed = true, .other = true};
 }
 
 // Qt asks where the window is when it reads a notice: one made before a later change
@@ -222,9 +222,10 @@ void TestX11Window::outdatedNotice()
     QFETCH(NoticeRow, row);
     const xcb_window_t client = window(m_root, ClientOnRootRect);
     if (row.framed)
-        xcb_reparent_window(m_c, client, window(m_root, FrameRect), int16_t(ClientInFrame.x()), int16_t(ClientInFrame.y()));
+        xcb_reparent_window(m_c, client, window(m_root, FrameRect), int16_t(ClientInFrame.x()),
+                            int16_t(ClientInFrame.y()));
     sync();
-    xcb_configure_notify_event_t notify {};
+    xcb_configure_notify_event_t notify = {};
     notify.response_type = uint8_t(XCB_CONFIGURE_NOTIFY | (row.sent ? 0x80 : 0));
     notify.event = notify.window = row.other ? m_root : client;
     notify.x = int16_t(row.told.x());

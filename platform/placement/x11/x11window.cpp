@@ -300,8 +300,7 @@ bool Window::outdated(const void *xcbEvent) const
         xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, m_window), nullptr));
     if (!now)
         return false;
-    return now->x != notify->x || now->y != notify->y || now->width != notify->width
-        || now->height != notify->height;
+    return now->x != notify->x || now->y != notify->y || now->width != notify->width || now->height != notify->height;
 }
 
 } // namespace Platform::X11
