@@ -238,7 +238,10 @@ bool Placer::notice(const void *xcbEvent)
     // steps. Answers that no longer hold go; the window manager tells where the window is.
     // The server is held until Qt has read the rest, which must still hold when it does.
     if (m_loop.underWay() && !m_loop.shown() && sizeStepsPossible()) {
-        m_grab.emplace(X11::connection());
+        // A grab already held stays: let go and taken again, it would leave the window
+        // manager a moment between the two.
+        if (!m_grab)
+            m_grab.emplace(X11::connection());
         m_releaseTimer.start(0);
         if (m_x11->outdated(xcbEvent))
             return true;
